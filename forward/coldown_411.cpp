@@ -1,0 +1,24 @@
+// 4:1:1 chroma decimation: runs of four pixels share the chroma of the first.
+#include "forward/forward.h"
+
+#include <algorithm>
+#include <cstring>
+
+raster coldown_411(const std::uint8_t* ycc, int width, int height)
+{
+    const std::size_t bytes = raster_size(width, height);
+    raster out = raster_alloc(bytes);
+    std::memcpy(out.get(), ycc, bytes);
+    const std::size_t row = 3 * static_cast<std::size_t>(width);
+    for (std::size_t start = 0; start < bytes; start += row)
+        for (std::size_t first = start; first < start + row; first += 12) {
+            // Columns 1 to 3 of the run (fewer at the end of a row) take the
+            // chroma of column 0.
+            const std::size_t run_end = std::min(first + 12, start + row);
+            for (std::size_t p = first + 3; p < run_end; p += 3) {
+                out[p + 1] = ycc[first + 1];
+                out[p + 2] = ycc[first + 2];
+            }
+        }
+    return out;
+}

@@ -1,0 +1,36 @@
+// Rasters: the in-memory form of an image that every stage reads and returns.
+//
+// A raster of width x height pixels is 3 * width * height bytes, three samples
+// per pixel (R, G, B or Y, Cb, Cr), pixels left to right, rows top to bottom, no
+// gap between rows. Sample c of the pixel at column x, row y is the byte at
+// (y * width + x) * 3 + c.
+#pragma once
+
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+// The pixel arithmetic is defined on IEEE doubles evaluated one operation at a
+// time; refuse to build where that is not what `double` does.
+static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
+static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
+
+struct raster_deleter {
+    void operator()(std::uint8_t* bytes) const noexcept;
+};
+
+// An owned raster. Every transform returns one; the caller owns it.
+using raster = std::unique_ptr<std::uint8_t[], raster_deleter>;
+
+// The byte count 3 * width * height, computed in 64 bits. Throws
+// std::invalid_argument for a negative width or height, each checked on its
+// own, and std::length_error when the count exceeds what one allocation can
+// address. Zero in either dimension gives 0.
+std::size_t raster_size(int width, int height);
+
+// A raster of `bytes` bytes with unspecified contents: pages that nobody writes
+// are never touched, so a claimed size costs memory only as data arrives.
+// Throws std::bad_alloc when the memory cannot be had.
+raster raster_alloc(std::size_t bytes);

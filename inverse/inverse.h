@@ -1,0 +1,30 @@
+// The stages of lumamerge: Y/Cb/Cr back to RGB, and the text listing of pixels.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "imageio/raster.h"
+
+// The inverse matrix, row-major: row 0 weighs Y, Cb-128, Cr-128 for R, row 1
+// for G, row 2 for B. Each is the double nearest to the decimal shown; the
+// corner weights are 0.001, not 0.
+inline constexpr double inverse_matrix[9] = {
+    1.0, 0.001, 1.4017,
+    1.0, -0.3437, -0.7142,
+    1.0, 1.7722, 0.001,
+};
+
+// Y/Cb/Cr to RGB with the matrix d0..d8; 128 is taken from Cb and Cr here, not
+// carried in the matrix. Each value above 255 gives 255, below 0 gives 0, and
+// any other is truncated toward zero. Reads a raster of width x height pixels
+// (decimated or not), never changes it, and returns a new raster that the
+// caller owns. A negative width or height throws std::invalid_argument.
+raster lumamerge(const std::uint8_t* ycc, int width, int height,
+                 double d0, double d1, double d2,
+                 double d3, double d4, double d5,
+                 double d6, double d7, double d8);
+
+// Writes one line "R G B\n" for each pixel of an RGB raster, in raster order,
+// bytes exactly as printf("%d %d %d\n") gives them. Throws on a failed write.
+void write_pixel_listing(std::FILE* out, const std::uint8_t* rgb, int width, int height);
