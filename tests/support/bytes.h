@@ -1,0 +1,13 @@
+// Small builders for test images: byte strings with P6 headers and rasters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The bytes of a sequence of sample values, each 0..255.
+std::string sample_bytes(const std::vector<int>& samples);
+
+// "P6\n<w> <h>\n255\n" followed by the raster bytes.
+std::string p6_image(int width, int height, const std::string& raster);
+
