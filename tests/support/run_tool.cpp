@@ -2,7 +2,11 @@
 #include "tests/support/run_tool.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,7 +49,44 @@ void redirect(const std::string& path, int target, int flags)
     close(fd);
 }
 
-tool_result run_child(const std::vector<std::string>& argv, const std::string& input, tool_output output)
+double now_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Takes up to `want` bytes from `fd`, then closes it; gives up at `deadline`.
+std::string read_then_close(int fd, std::size_t want, double deadline)
+{
+    std::string got;
+    char buf[64];
+    while (got.size() < want) {
+        const double left = deadline - now_seconds();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
+            break;
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, want - got.size()));
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return got;
+}
+
+std::vector<std::string> wrapper_words()
+{
+    std::vector<std::string> words;
+    const char* w = std::getenv("LUMA_TOOL_WRAPPER");
+    std::istringstream s(w == nullptr ? "" : w);
+    for (std::string word; s >> word;)
+        words.push_back(word);
+    return words;
+}
+
+tool_result run_child(const std::vector<std::string>& argv, const std::string& input, tool_output output,
+                      const tool_limits& limits)
 {
     const std::string in = temp_path("in");
     const std::string out = temp_path("out");
@@ -57,25 +98,76 @@ tool_result run_child(const std::vector<std::string>& argv, const std::string& i
         cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
 
+    const bool piped = output == tool_output::pipe_closed_early || output == tool_output::pipe_closed_early_sigpipe_ignored;
+    int pipe_fds[2] = {-1, -1};
+    if (piped && pipe(pipe_fds) != 0)
+        throw std::runtime_error("pipe failed");
+
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         redirect(in, 0, O_RDONLY);
         redirect(err, 2, O_WRONLY | O_TRUNC);
-        if (output == tool_output::capture)
+        // The test runner may itself ignore SIGPIPE; the child starts from
+        // the default unless asked otherwise.
+        signal(SIGPIPE, output == tool_output::pipe_closed_early_sigpipe_ignored ? SIG_IGN : SIG_DFL);
+        switch (output) {
+        case tool_output::capture:
             redirect(out, 1, O_WRONLY | O_TRUNC);
-        else if (output == tool_output::dev_full)
+            break;
+        case tool_output::dev_full:
             redirect("/dev/full", 1, O_WRONLY);
-        else
+            break;
+        case tool_output::closed:
             close(1);
-        execv(cargv[0], cargv.data());
+            break;
+        case tool_output::pipe_closed_early:
+        case tool_output::pipe_closed_early_sigpipe_ignored:
+            close(pipe_fds[0]);
+            if (dup2(pipe_fds[1], 1) < 0)
+                _exit(125);
+            close(pipe_fds[1]);
+            break;
+        case tool_output::file_size_limited: {
+            redirect(out, 1, O_WRONLY | O_TRUNC);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit fsize{tool_file_size_limit, tool_file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+            break;
+        }
+        }
+        if (limits.address_space != 0) {
+            const rlimit as{limits.address_space, limits.address_space};
+            setrlimit(RLIMIT_AS, &as);
+        }
+        execvp(cargv[0], cargv.data());  // a wrapper is looked up on PATH
         _exit(127);
     }
+
+    const double deadline = now_seconds() + limits.timeout_seconds;
+    std::string taken;
+    if (piped) {
+        close(pipe_fds[1]);
+        taken = read_then_close(pipe_fds[0], 10, deadline);
+    }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    tool_result r{read_file(out), read_file(err),
-                  WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus)};
+    rusage usage{};
+    bool timed_out = false;
+    for (;;) {
+        const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0)
+            throw std::runtime_error("wait4 failed");
+        if (!timed_out && now_seconds() > deadline) {
+            kill(pid, SIGKILL);
+            timed_out = true;
+        }
+        usleep(2000);
+    }
+    tool_result r{piped ? taken : read_file(out), read_file(err),
+                  WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out};
     std::remove(in.c_str());
     std::remove(out.c_str());
     std::remove(err.c_str());
@@ -85,14 +177,20 @@ tool_result run_child(const std::vector<std::string>& argv, const std::string& i
 }  // namespace
 
 tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
-                     tool_output output)
+                     tool_output output, const tool_limits& limits)
 {
-    std::vector<std::string> argv{path};
+    std::vector<std::string> argv = wrapper_words();
+    argv.push_back(path);
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_child(argv, input, output);
+    return run_child(argv, input, output, limits);
+}
+
+bool tool_wrapped()
+{
+    return !wrapper_words().empty();
 }
 
 tool_result run_shell(const std::string& command, const std::string& input)
 {
-    return run_child({"/bin/sh", "-c", command}, input, tool_output::capture);
+    return run_child({"/bin/sh", "-c", command}, input, tool_output::capture, {});
 }

@@ -1,0 +1,48 @@
+// Fuzz target: the whole lumamerge pipeline, reader to image and listing, in
+// memory; the listing is parsed back and compared with the written raster.
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "fuzz/pipeline.h"
+#include "inverse/inverse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* in = open_input(data, size);
+    if (in == nullptr)
+        return 0;
+    char* out_bytes = nullptr;
+    std::size_t out_size = 0;
+    std::FILE* out = open_memstream(&out_bytes, &out_size);
+    try {
+        const image_header h = ppm_read_header(in);
+        if (!claim_too_large(h.width, h.height, size)) {
+            const int w = h.width;
+            const int hh = h.height;
+            const raster ycc = ppm_read_raster(in, w, hh);
+            const double* m = inverse_matrix;
+            const raster rgb = lumamerge(ycc.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+            ppm_write_image(out, w, hh, rgb.get());
+            write_pixel_listing(out, rgb.get(), w, hh);
+            ppm_close_output(out);
+            out = nullptr;
+            const std::size_t listing = check_written_image(out_bytes, out_size, w, hh, rgb.get());
+            // The listing, written the slow and obvious way, must match byte for byte.
+            std::string want;
+            const std::size_t bytes = raster_size(w, hh);
+            for (std::size_t i = 0; i < bytes; i += 3)
+                want += std::to_string(rgb[i]) + " " + std::to_string(rgb[i + 1]) + " " + std::to_string(rgb[i + 2])
+                        + "\n";
+            if (out_size - listing != want.size() || want.compare(0, want.size(), out_bytes + listing, want.size()) != 0)
+                fuzz_fail("pixel listing differs from the written raster");
+        }
+    } catch (const std::exception& e) {
+        check_message(e.what());
+    }
+    if (out != nullptr)
+        std::fclose(out);
+    std::free(out_bytes);
+    std::fclose(in);
+    return 0;
+}

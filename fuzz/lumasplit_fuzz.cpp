@@ -1,0 +1,61 @@
+// Fuzz target: the whole lumasplit pipeline, reader to writer, in memory.
+// The first input byte picks the sampling mode; the rest is standard input.
+#include <cstdlib>
+#include <exception>
+
+#include "forward/forward.h"
+#include "fuzz/pipeline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int mode = data[0] % 4;  // 0 stands for every mode without decimation
+    std::FILE* in = open_input(data + 1, size - 1);
+    if (in == nullptr)
+        return 0;
+    char* out_bytes = nullptr;
+    std::size_t out_size = 0;
+    std::FILE* out = open_memstream(&out_bytes, &out_size);
+    try {
+        const image_header h = ppm_read_header(in);
+        if (!claim_too_large(h.width, h.height, size)) {
+            const int w = h.width;
+            const int hh = h.height;
+            const raster rgb = ppm_read_raster(in, w, hh);
+            const double* m = forward_matrix;
+            const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+            raster shared;
+            if (mode == 2)
+                shared = coldown_422(full.get(), w, hh);
+            else if (mode == 3)
+                shared = coldown_411(full.get(), w, hh);
+            const std::uint8_t* final_raster = shared ? shared.get() : full.get();
+            // A decimator keeps luma and takes each pixel's chroma from the
+            // first pixel of its group within the row.
+            if (shared) {
+                // Walk the pixels, not the rows: a 0 x 2^31 image has no pixels.
+                const std::size_t group = mode == 2 ? 2 : 4;
+                const std::size_t bytes = raster_size(w, hh);
+                for (std::size_t i = 0; i < bytes; i += 3) {
+                    const std::size_t x = i / 3 % static_cast<std::size_t>(w);
+                    const std::size_t first = i - (x % group) * 3;
+                    if (shared[i] != full[i] || shared[i + 1] != full[first + 1] || shared[i + 2] != full[first + 2])
+                        fuzz_fail("decimated pixel is not its group's chroma with its own luma");
+                }
+            }
+            ppm_write_image(out, w, hh, final_raster);
+            ppm_close_output(out);
+            out = nullptr;
+            if (check_written_image(out_bytes, out_size, w, hh, final_raster) != out_size)
+                fuzz_fail("bytes written after the image");
+        }
+    } catch (const std::exception& e) {
+        check_message(e.what());
+    }
+    if (out != nullptr)
+        std::fclose(out);
+    std::free(out_bytes);
+    std::fclose(in);
+    return 0;
+}

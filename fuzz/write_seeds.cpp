@@ -1,0 +1,46 @@
+// Writes the bad-input catalogue as seed corpora for the three fuzz targets.
+#include <cstdio>
+#include <string>
+
+#include "tests/bad_input_catalogue.h"
+
+namespace {
+
+// Seeds past this size would raise libFuzzer's input length for every run;
+// the long-line rows are kept as their first bytes, which still end in a cut.
+constexpr std::size_t seed_max = 8192;
+
+bool write_seed(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+// Usage: write_seeds <dir>; writes <dir>/read, <dir>/lumasplit, <dir>/lumamerge
+// (which must exist). The lumasplit seeds carry the sampling mode in front.
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: write_seeds <dir>\n", stderr);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    int n = 0;
+    for (const catalogue_row& row : bad_input_catalogue()) {
+        const std::string input = row.input.substr(0, seed_max);
+        const std::string name = "/row" + std::to_string(n++);
+        bool ok = write_seed(dir + "/read" + name, input) && write_seed(dir + "/lumamerge" + name, input);
+        for (char mode : {'\1', '\2', '\3'})
+            ok = ok && write_seed(dir + "/lumasplit" + name + "-" + std::to_string(mode), mode + input);
+        if (!ok) {
+            std::perror(dir.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
