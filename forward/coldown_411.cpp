@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-raster coldown_411(const std::uint8_t* ycc, int width, int height)
+void coldown_411_in_place(std::uint8_t* ycc, int width, int height)
 {
     const std::size_t bytes = raster_size(width, height);
-    raster out = raster_alloc(bytes);
-    std::memcpy(out.get(), ycc, bytes);
     const std::size_t row = 3 * static_cast<std::size_t>(width);
     for (std::size_t start = 0; start < bytes; start += row)
         for (std::size_t first = start; first < start + row; first += 12) {
@@ -16,9 +14,17 @@ raster coldown_411(const std::uint8_t* ycc, int width, int height)
             // chroma of column 0.
             const std::size_t run_end = std::min(first + 12, start + row);
             for (std::size_t p = first + 3; p < run_end; p += 3) {
-                out[p + 1] = ycc[first + 1];
-                out[p + 2] = ycc[first + 2];
+                ycc[p + 1] = ycc[first + 1];
+                ycc[p + 2] = ycc[first + 2];
             }
         }
+}
+
+raster coldown_411(const std::uint8_t* ycc, int width, int height)
+{
+    const std::size_t bytes = raster_size(width, height);
+    raster out = raster_alloc(bytes);
+    std::memcpy(out.get(), ycc, bytes);
+    coldown_411_in_place(out.get(), width, height);
     return out;
 }

@@ -3,17 +3,23 @@
 
 #include <cstring>
 
+void coldown_422_in_place(std::uint8_t* ycc, int width, int height)
+{
+    const std::size_t bytes = raster_size(width, height);
+    const std::size_t row = 3 * static_cast<std::size_t>(width);
+    // Odd columns take Cb, Cr from the column before; even ones keep their own.
+    for (std::size_t start = 0; start < bytes; start += row)
+        for (std::size_t p = start + 3; p < start + row; p += 6) {
+            ycc[p + 1] = ycc[p - 2];
+            ycc[p + 2] = ycc[p - 1];
+        }
+}
+
 raster coldown_422(const std::uint8_t* ycc, int width, int height)
 {
     const std::size_t bytes = raster_size(width, height);
     raster out = raster_alloc(bytes);
     std::memcpy(out.get(), ycc, bytes);
-    const std::size_t row = 3 * static_cast<std::size_t>(width);
-    // Odd columns take Cb, Cr from the column before; even ones keep their own.
-    for (std::size_t start = 0; start < bytes; start += row)
-        for (std::size_t p = start + 3; p < start + row; p += 6) {
-            out[p + 1] = ycc[p - 2];
-            out[p + 2] = ycc[p - 1];
-        }
+    coldown_422_in_place(out.get(), width, height);
     return out;
 }

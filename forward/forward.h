@@ -34,3 +34,8 @@ raster coldown_422(const std::uint8_t* ycc, int width, int height);
 // 4:1:1: every run of columns 4k..4k+3 of a row takes the Cb and Cr of column
 // 4k; a shorter last run takes those of its own first pixel. Y is unchanged.
 raster coldown_411(const std::uint8_t* ycc, int width, int height);
+
+// The two decimators applied in place: the raster's chroma is replaced by the
+// result, sparing a raster and a copy. Same results, same size rules.
+void coldown_422_in_place(std::uint8_t* ycc, int width, int height);
+void coldown_411_in_place(std::uint8_t* ycc, int width, int height);

@@ -50,11 +50,12 @@ void convert(int mode)
         const double* m = forward_matrix;
         ycc = lumasplit(rgb.get(), w, h, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
-    // Any other mode, 1 included, keeps full chroma.
+    // Any other mode, 1 included, keeps full chroma. Decimating in place
+    // spares a third raster and a copy.
     if (mode == 2)
-        ycc = coldown_422(ycc.get(), w, h);
+        coldown_422_in_place(ycc.get(), w, h);
     else if (mode == 3)
-        ycc = coldown_411(ycc.get(), w, h);
+        coldown_411_in_place(ycc.get(), w, h);
     ppm_write_image(stdout, w, h, ycc.get());
     ycc.reset();
     ppm_close_output(stdout);

@@ -2,12 +2,79 @@
 #include "imageio/raster.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
+
+#include <sys/mman.h>
+
+namespace {
+
+// Below this a raster is an ordinary heap block; from here on a mapping of
+// its own, where huge pages pay off (first touch of a 144 MB raster costs
+// several times less with them).
+constexpr std::size_t mapped_min = std::size_t{1} << 20;
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// One released mapping, kept for the next large raster: a tool that frees its
+// input after the transform hands those already-faulted pages to the next
+// stage instead of returning them to the kernel and faulting fresh ones.
+struct spare_mapping {
+    std::mutex lock;
+    std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+};
+
+spare_mapping& spare()
+{
+    static spare_mapping s;
+    return s;
+}
+
+// A fresh mapping of `length` bytes (a multiple of huge_page) aligned to
+// huge_page: map one huge page more, then trim both ends.
+std::uint8_t* map_aligned(std::size_t length)
+{
+    if (length > SIZE_MAX - huge_page)
+        throw std::bad_alloc();
+    const std::size_t padded = length + huge_page;
+    void* p = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (base + huge_page - 1) & ~(std::uintptr_t{huge_page} - 1);
+    const std::size_t head = aligned - base;
+    if (head != 0)
+        munmap(p, head);
+    if (padded - head - length != 0)
+        munmap(reinterpret_cast<void*>(aligned + length), padded - head - length);
+    // A hint: the kernel may ignore it, and the pages still come only when
+    // first written.
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<std::uint8_t*>(aligned);
+}
+
+}  // namespace
 
 void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
 {
-    std::free(bytes);
+    if (mapped == 0) {
+        std::free(bytes);
+        return;
+    }
+    spare_mapping& s = spare();
+    std::uint8_t* drop = bytes;
+    std::size_t drop_length = mapped;
+    {
+        const std::lock_guard<std::mutex> hold(s.lock);
+        if (s.bytes == nullptr || s.length < mapped) {
+            std::swap(drop, s.bytes);
+            std::swap(drop_length, s.length);
+        }
+    }
+    if (drop != nullptr)
+        munmap(drop, drop_length);
 }
 
 std::size_t raster_size(int width, int height)
@@ -27,10 +94,29 @@ std::size_t raster_size(int width, int height)
 
 raster raster_alloc(std::size_t bytes)
 {
-    // malloc, not new[]: the contents stay untouched, and a large block comes
-    // straight from the kernel as lazily mapped pages.
-    void* p = std::malloc(bytes == 0 ? 1 : bytes);
-    if (p == nullptr)
+    if (bytes < mapped_min) {
+        // malloc, not new[]: the contents stay untouched.
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return raster(static_cast<std::uint8_t*>(p));
+    }
+    if (bytes > SIZE_MAX - huge_page)
         throw std::bad_alloc();
-    return raster(static_cast<std::uint8_t*>(p));
+    const std::size_t length = (bytes + huge_page - 1) & ~(huge_page - 1);
+    spare_mapping& s = spare();
+    std::uint8_t* reuse = nullptr;
+    std::size_t reuse_length = 0;
+    {
+        const std::lock_guard<std::mutex> hold(s.lock);
+        std::swap(reuse, s.bytes);
+        std::swap(reuse_length, s.length);
+    }
+    if (reuse != nullptr) {
+        if (reuse_length >= length)
+            return raster(reuse, raster_deleter{reuse_length});
+        // Too small to serve: give it back before mapping more.
+        munmap(reuse, reuse_length);
+    }
+    return raster(map_aligned(length), raster_deleter{length});
 }

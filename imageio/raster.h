@@ -17,7 +17,11 @@
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
 static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
 
+// Small rasters come from malloc; large ones are whole 2 MiB-aligned mappings
+// (`mapped` bytes long) so that they can be backed by huge pages, and a
+// released one is kept to serve the next large allocation.
 struct raster_deleter {
+    std::size_t mapped = 0;  // 0: the raster came from malloc
     void operator()(std::uint8_t* bytes) const noexcept;
 };
 
@@ -31,6 +35,8 @@ using raster = std::unique_ptr<std::uint8_t[], raster_deleter>;
 std::size_t raster_size(int width, int height);
 
 // A raster of `bytes` bytes with unspecified contents: pages that nobody writes
-// are never touched, so a claimed size costs memory only as data arrives.
+// are never touched, so a claimed size costs memory only as data arrives. A
+// large raster may reuse the memory of one released earlier (at most one is
+// kept), so at most one more raster than those alive is ever resident.
 // Throws std::bad_alloc when the memory cannot be had.
 raster raster_alloc(std::size_t bytes);

@@ -2,6 +2,7 @@
 #include "inverse/inverse.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -10,28 +11,28 @@
 
 namespace {
 
-// A sample's decimal digits followed by its separator, padded to four bytes
-// so that every entry is copied with one fixed-size memcpy.
-struct sample_text {
-    char bytes[4];
-    std::uint8_t length;
-};
-
-using sample_table = std::array<sample_text, 256>;
+// A sample's decimal digits followed by its separator, in the low four bytes
+// in memory order (first character lowest), and their count above them.
+using sample_table = std::array<std::uint64_t, 256>;
 
 constexpr sample_table make_table(char separator)
 {
     sample_table table{};
     for (int v = 0; v < 256; ++v) {
-        sample_text& t = table[static_cast<std::size_t>(v)];
+        char text[4] = {};
         int n = 0;
         if (v >= 100)
-            t.bytes[n++] = static_cast<char>('0' + v / 100);
+            text[n++] = static_cast<char>('0' + v / 100);
         if (v >= 10)
-            t.bytes[n++] = static_cast<char>('0' + v / 10 % 10);
-        t.bytes[n++] = static_cast<char>('0' + v % 10);
-        t.bytes[n++] = separator;
-        t.length = static_cast<std::uint8_t>(n);
+            text[n++] = static_cast<char>('0' + v / 10 % 10);
+        text[n++] = static_cast<char>('0' + v % 10);
+        text[n++] = separator;
+        std::uint64_t entry = static_cast<std::uint64_t>(n) << 32;
+        for (int i = 0; i < 4; ++i) {
+            const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
+            entry |= byte << (std::endian::native == std::endian::little ? 8 * i : 8 * (3 - i));
+        }
+        table[static_cast<std::size_t>(v)] = entry;
     }
     return table;
 }
@@ -39,9 +40,13 @@ constexpr sample_table make_table(char separator)
 constexpr sample_table before_space = make_table(' ');
 constexpr sample_table before_newline = make_table('\n');
 
-// The longest line is "255 255 255\n"; a block holds many of them.
+// The longest line is "255 255 255\n"; a block holds many of them and stays
+// small enough to be in cache when the kernel copies it out.
 constexpr std::size_t line_max = 12;
-constexpr std::size_t block_bytes = 1 << 20;
+constexpr std::size_t block_bytes = 1 << 18;
+// Each line is stored as one 8-byte and one 4-byte write that may reach 4
+// bytes past its end.
+constexpr std::size_t slack = 4;
 
 void write_block(std::FILE* out, const char* bytes, std::size_t count)
 {
@@ -49,27 +54,38 @@ void write_block(std::FILE* out, const char* bytes, std::size_t count)
         throw std::runtime_error(std::string("cannot write output: ") + std::strerror(errno));
 }
 
+// Appends one pixel's line at p and returns its end.
+char* put_line(char* p, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    const std::uint64_t tr = before_space[r];
+    const std::uint64_t tg = before_space[g];
+    const std::uint64_t tb = before_newline[b];
+    const unsigned lr = static_cast<unsigned>(tr >> 32);
+    const unsigned lg = static_cast<unsigned>(tg >> 32);
+    // "R " and "G " joined in one register: at most 8 bytes.
+    std::uint64_t rg;
+    if constexpr (std::endian::native == std::endian::little)
+        rg = (tr & 0xffffffffu) | ((tg & 0xffffffffu) << (8 * lr));
+    else
+        rg = ((tr & 0xffffffffu) << 32) | ((tg & 0xffffffffu) << (32 - 8 * lr));
+    std::memcpy(p, &rg, 8);
+    p += lr + lg;
+    const auto textb = static_cast<std::uint32_t>(tb);
+    std::memcpy(p, &textb, 4);
+    return p + (tb >> 32);
+}
+
 }  // namespace
 
 void write_pixel_listing(std::FILE* out, const std::uint8_t* rgb, int width, int height)
 {
     const std::size_t bytes = raster_size(width, height);
-    // Each memcpy may store up to 4 bytes past the text it adds, so the block
-    // keeps that much slack beyond its last full line.
-    std::vector<char> block(block_bytes + 4);
+    std::vector<char> block(block_bytes + slack);
     char* const start = block.data();
     char* const limit = start + block_bytes - line_max;
     char* p = start;
     for (std::size_t i = 0; i < bytes; i += 3) {
-        const sample_text& r = before_space[rgb[i]];
-        const sample_text& g = before_space[rgb[i + 1]];
-        const sample_text& b = before_newline[rgb[i + 2]];
-        std::memcpy(p, r.bytes, 4);
-        p += r.length;
-        std::memcpy(p, g.bytes, 4);
-        p += g.length;
-        std::memcpy(p, b.bytes, 4);
-        p += b.length;
+        p = put_line(p, rgb[i], rgb[i + 1], rgb[i + 2]);
         if (p > limit) {
             write_block(out, start, static_cast<std::size_t>(p - start));
             p = start;

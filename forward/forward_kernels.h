@@ -1,0 +1,24 @@
+// The per-path kernels behind lumasplit's colour transform, for the stage that
+// picks one and for the tests that run each in turn.
+//
+// Every kernel converts `pixels` RGB pixels at `rgb` into Y/Cb/Cr at `out`
+// with the matrix c[0..8], producing exactly the bytes of the reference; it
+// reads and writes nothing outside the 3 * pixels bytes of each buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The plain per-pixel evaluation that defines the results.
+void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
+
+// Scalar, with the products looked up in exact per-value tables; any machine.
+void lumasplit_pixels_portable(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
+
+#if defined(LUMA_X86_KERNELS)
+// Two pixels' products per instruction; every x86-64 machine has SSE2.
+void lumasplit_pixels_sse2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
+
+// Four per instruction; call only where __builtin_cpu_supports("avx2").
+void lumasplit_pixels_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
+#endif
