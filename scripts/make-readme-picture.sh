@@ -27,8 +27,10 @@ panel() {  # panel LABEL IMAGE.ppm OUT.ppm
 src=$root/samples/edges.ppm
 panel "RGB input" "$src" "$tmp/p0.ppm"
 for f in 1 2 3; do
-    # ppmtoppm keeps the image and drops the pixel listing that follows it.
-    "$bin/lumasplit" -freq "$f" < "$src" | "$bin/lumamerge" | ppmtoppm > "$tmp/back$f.ppm"
+    # ppmtoppm keeps the image and drops the pixel listing that follows it;
+    # through a file, because in a pipe it would stop lumamerge by SIGPIPE.
+    "$bin/lumasplit" -freq "$f" < "$src" | "$bin/lumamerge" > "$tmp/merged"
+    ppmtoppm < "$tmp/merged" > "$tmp/back$f.ppm"
 done
 panel "-freq 1  4:4:4" "$tmp/back1.ppm" "$tmp/p1.ppm"
 panel "-freq 2  4:2:2" "$tmp/back2.ppm" "$tmp/p2.ppm"
