@@ -46,16 +46,11 @@ void convert(int mode)
     const int h = header.height;
     raster ycc;
     {
+        // Any other mode, 1 included, keeps full chroma. Transform and
+        // decimation run as one pass.
         const raster rgb = ppm_read_raster(stdin, w, h);
-        const double* m = forward_matrix;
-        ycc = lumasplit(rgb.get(), w, h, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+        ycc = lumasplit_grouped(rgb.get(), w, h, mode == 2 ? 2 : mode == 3 ? 4 : 1, forward_matrix);
     }
-    // Any other mode, 1 included, keeps full chroma. Decimating in place
-    // spares a third raster and a copy.
-    if (mode == 2)
-        coldown_422_in_place(ycc.get(), w, h);
-    else if (mode == 3)
-        coldown_411_in_place(ycc.get(), w, h);
     ppm_write_image(stdout, w, h, ycc.get());
     ycc.reset();
     ppm_close_output(stdout);

@@ -1,6 +1,7 @@
 // The pixel listing that lumamerge writes after the image.
 #include "inverse/inverse.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -79,17 +80,18 @@ char* put_line(char* p, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 
 void write_pixel_listing(std::FILE* out, const std::uint8_t* rgb, int width, int height)
 {
-    const std::size_t bytes = raster_size(width, height);
+    const std::size_t pixels = raster_size(width, height) / 3;
     std::vector<char> block(block_bytes + slack);
     char* const start = block.data();
-    char* const limit = start + block_bytes - line_max;
-    char* p = start;
-    for (std::size_t i = 0; i < bytes; i += 3) {
-        p = put_line(p, rgb[i], rgb[i + 1], rgb[i + 2]);
-        if (p > limit) {
-            write_block(out, start, static_cast<std::size_t>(p - start));
-            p = start;
-        }
+    // Whole blocks of lines that surely fit, so the inner loop has no check.
+    const std::size_t block_pixels = block_bytes / line_max;
+    for (std::size_t i = 0; i < pixels;) {
+        const std::size_t n = std::min(block_pixels, pixels - i);
+        const std::uint8_t* s = rgb + 3 * i;
+        char* p = start;
+        for (std::size_t k = 0; k < n; ++k, s += 3)
+            p = put_line(p, s[0], s[1], s[2]);
+        write_block(out, start, static_cast<std::size_t>(p - start));
+        i += n;
     }
-    write_block(out, start, static_cast<std::size_t>(p - start));
 }

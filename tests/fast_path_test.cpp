@@ -203,6 +203,65 @@ TEST_P(FastPath, ShortRastersAtAPageEnd)
 INSTANTIATE_TEST_SUITE_P(EachKernel, FastPath, testing::Values(path::reference, path::portable, path::sse2, path::avx2),
                          [](const testing::TestParamInfo<path>& each) { return std::string(name(each.param)); });
 
+// Every decimator path on rows with and without a partial last block of 16
+// pixels, ending at a page end, against the plain loops.
+TEST(FastDecimation, EveryPathAtEveryWidthAgainstThePlainLoops)
+{
+    using rows_kernel = void (*)(std::uint8_t*, std::size_t, std::size_t);
+    struct decimator {
+        const char* name;
+        rows_kernel reference, fast;
+    };
+    std::vector<decimator> paths = {{"422 chosen", coldown_422_rows_reference, coldown_422_rows},
+                                    {"411 chosen", coldown_411_rows_reference, coldown_411_rows}};
+#if defined(LUMA_X86_KERNELS)
+    paths.push_back({"422 sse2", coldown_422_rows_reference, coldown_422_rows_sse2});
+    paths.push_back({"411 sse2", coldown_411_rows_reference, coldown_411_rows_sse2});
+#endif
+    for (const decimator& d : paths)
+        for (std::size_t width = 0; width <= 40; ++width)
+            for (std::size_t rows : {1, 3}) {
+                const std::size_t bytes = 3 * width * rows;
+                std::vector<std::uint8_t> want(bytes);
+                for (std::size_t i = 0; i < bytes; ++i)
+                    want[i] = static_cast<std::uint8_t>(i * 7 + 3);
+                guarded_buffer have(bytes);
+                if (bytes != 0)
+                    std::memcpy(have.data(), want.data(), bytes);
+                d.reference(want.data(), width, rows);
+                d.fast(have.data(), width, rows);
+                EXPECT_TRUE(bytes == 0 || std::memcmp(have.data(), want.data(), bytes) == 0)
+                    << d.name << " " << width << "x" << rows;
+            }
+}
+
+// The one-pass stage against the stages one after the other, over several
+// blocks of rows, rows wider than a block, and odd widths.
+TEST(FastDecimation, OnePassEqualsTheStagesInTurn)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1000, 100}, {11001, 3}, {37, 1900}, {0, 4}, {5, 0}};
+    for (const auto& size : sizes) {
+        std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        const double* m = forward_matrix;
+        const raster full = lumasplit(rgb.data(), size.width, size.height, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+        const raster pairs = coldown_422(full.get(), size.width, size.height);
+        const raster quads = coldown_411(full.get(), size.width, size.height);
+        const struct {
+            int group;
+            const std::uint8_t* want;
+        } cases[] = {{1, full.get()}, {2, pairs.get()}, {4, quads.get()}};
+        for (const auto& c : cases) {
+            const raster have = lumasplit_grouped(rgb.data(), size.width, size.height, c.group, m);
+            EXPECT_TRUE(rgb.empty() || std::memcmp(have.get(), c.want, rgb.size()) == 0)
+                << size.width << "x" << size.height << " group " << c.group;
+        }
+    }
+}
+
 TEST(FastListing, ShortRastersAtAPageEndMatchPrintf)
 {
     for (int width = 0; width <= 9; ++width) {
