@@ -67,15 +67,16 @@ def run(command, data):
 
 
 def errors(a, b):
-    """Per sample index 0..2: list of absolute differences between rasters a and b."""
-    return [list(map(abs, map(operator.sub, a[c::3], b[c::3]))) for c in range(3)]
+    """Per sample index 0..2: the absolute differences between rasters a and
+    b, as bytes (each fits in 0..255, and bytes keep 2^24 of them small)."""
+    return [bytes(map(abs, map(operator.sub, a[c::3], b[c::3]))) for c in range(3)]
 
 
 def summary(errs):
     n = len(errs[0])
     worst = [max(e, default=0) for e in errs]
     mean = [sum(e) / n if n else 0.0 for e in errs]
-    exact = list(map(operator.or_, map(operator.or_, errs[0], errs[1]), errs[2])).count(0)
+    exact = bytes(map(operator.or_, map(operator.or_, errs[0], errs[1]), errs[2])).count(0)
     return worst, mean, exact, n
 
 
@@ -87,9 +88,26 @@ def fmt_row(cells, errs):
         100.0 * exact / n)
 
 
+def merge_image(bindir, ycc):
+    """lumamerge's RGB raster for the P6 stream ycc. The listing after it is
+    read and dropped as it comes (for 2^24 pixels it is over 200 MB)."""
+    with tempfile.TemporaryFile() as f:
+        f.write(ycc)
+        f.seek(0)
+        child = subprocess.Popen([os.path.join(bindir, "lumamerge")], stdin=f, stdout=subprocess.PIPE)
+        out = child.stdout
+        magic, size, maxval = out.readline(), out.readline(), out.readline()
+        width, height = map(int, size.split())
+        raster = out.read(3 * width * height)
+        while out.read(1 << 20):
+            pass
+        if child.wait() != 0 or magic != b"P6\n" or maxval != b"255\n":
+            raise RuntimeError("lumamerge failed or wrote an unexpected header")
+    return raster
+
+
 def round_trip(bindir, mode, image):
-    merged = run([os.path.join(bindir, "lumasplit"), "-freq", mode], image)
-    return split_p6(run([os.path.join(bindir, "lumamerge")], merged))[2]
+    return merge_image(bindir, run([os.path.join(bindir, "lumasplit"), "-freq", mode], image))
 
 
 def accuracy_table(bindir):
@@ -115,7 +133,7 @@ def peers_table(bindir):
     _, _, rgb, _ = split_p6(image)
     ycc_p6 = run([os.path.join(bindir, "lumasplit"), "-freq", "1"], image)
     _, _, ycc, _ = split_p6(ycc_p6)
-    ours_back = split_p6(run([os.path.join(bindir, "lumamerge")], ycc_p6))[2]
+    ours_back = merge_image(bindir, ycc_p6)
     rows = ["| comparison, all 2^24 colours | max difference per sample | mean difference per sample "
             "| pixels equal |", "|---|---|---|---|"]
     with tempfile.TemporaryDirectory() as tmp:
