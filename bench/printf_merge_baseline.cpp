@@ -20,16 +20,16 @@ int main()
         return 1;
     std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (std::size_t p = 0; p < rgb.size(); p += 3) {
-        const double y = getchar_unlocked();
-        const double cb = getchar_unlocked() - 128;
-        const double cr = getchar_unlocked() - 128;
+        const double y = std::getchar();
+        const double cb = std::getchar() - 128;
+        const double cr = std::getchar() - 128;
         rgb[p] = static_cast<std::uint8_t>(clamped((y * 1.0 + cb * 0.001) + cr * 1.4017));
         rgb[p + 1] = static_cast<std::uint8_t>(clamped((y * 1.0 + cb * -0.3437) + cr * -0.7142));
         rgb[p + 2] = static_cast<std::uint8_t>(clamped((y * 1.0 + cb * 1.7722) + cr * 0.001));
     }
     std::printf("P6\n%d %d\n255\n", w, h);
     for (const std::uint8_t s : rgb)
-        putchar_unlocked(s);
+        std::putchar(s);
     for (std::size_t p = 0; p < rgb.size(); p += 3)
         std::printf("%d %d %d\n", rgb[p], rgb[p + 1], rgb[p + 2]);
     return std::fclose(stdout) == 0 ? 0 : 1;

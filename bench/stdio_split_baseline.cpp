@@ -15,15 +15,15 @@ int main(int argc, char** argv)
     int cb = 0, cr = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const double r = getchar_unlocked(), g = getchar_unlocked(), b = getchar_unlocked();
+            const double r = std::getchar(), g = std::getchar(), b = std::getchar();
             const int luma = static_cast<int>((r * 0.2989 + g * 0.5886) + b * 0.1145);
             if (x % group == 0) {
                 cb = static_cast<int>(((r * -0.1687 + g * -0.3312) + b * 0.5) + 128.0);
                 cr = static_cast<int>(((r * 0.5 + g * -0.4183) + b * -0.0816) + 128.0);
             }
-            putchar_unlocked(luma);
-            putchar_unlocked(cb);
-            putchar_unlocked(cr);
+            std::putchar(luma);
+            std::putchar(cb);
+            std::putchar(cr);
         }
     return std::fclose(stdout) == 0 ? 0 : 1;
 }
