@@ -1,10 +1,40 @@
 // Fuzz target: the whole lumasplit pipeline, reader to writer, in memory.
 // The first input byte picks the sampling mode; the rest is standard input.
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "forward/forward.h"
+#include "forward/forward_kernels.h"
 #include "fuzz/pipeline.h"
+
+namespace {
+
+// Every kernel this machine can run must give the reference's bytes, on any
+// content and any pixel count (the vector kernels' tails included).
+void check_kernels(const std::uint8_t* rgb, const std::uint8_t* converted, std::size_t pixels)
+{
+    using kernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const double*);
+    std::vector<std::pair<const char*, kernel>> kernels = {{"portable", lumasplit_pixels_portable}};
+#if defined(LUMA_X86_KERNELS)
+    kernels.push_back({"sse2", lumasplit_pixels_sse2});
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"avx2", lumasplit_pixels_avx2});
+#endif
+    std::vector<std::uint8_t> want(3 * pixels), got(3 * pixels);
+    lumasplit_pixels_reference(rgb, want.data(), pixels, forward_matrix);
+    if (!std::equal(want.begin(), want.end(), converted))
+        fuzz_fail("lumasplit differs from the reference evaluation");
+    for (const auto& [name, run] : kernels) {
+        run(rgb, got.data(), pixels, forward_matrix);
+        if (got != want)
+            fuzz_fail((std::string(name) + " kernel differs from the reference").c_str());
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,24 +55,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const raster rgb = ppm_read_raster(in, w, hh);
             const double* m = forward_matrix;
             const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
-            raster shared;
-            if (mode == 2)
-                shared = coldown_422(full.get(), w, hh);
-            else if (mode == 3)
-                shared = coldown_411(full.get(), w, hh);
-            const std::uint8_t* final_raster = shared ? shared.get() : full.get();
-            // A decimator keeps luma and takes each pixel's chroma from the
+            const std::size_t bytes = raster_size(w, hh);
+            check_kernels(rgb.get(), full.get(), bytes / 3);
+            // The tool decimates in place; the copying decimators must agree,
+            // and both must keep luma and give each pixel the chroma of the
             // first pixel of its group within the row.
+            raster shared;
+            raster in_place = raster_alloc(bytes);
+            std::copy(full.get(), full.get() + bytes, in_place.get());
+            if (mode == 2) {
+                shared = coldown_422(full.get(), w, hh);
+                coldown_422_in_place(in_place.get(), w, hh);
+            } else if (mode == 3) {
+                shared = coldown_411(full.get(), w, hh);
+                coldown_411_in_place(in_place.get(), w, hh);
+            }
+            const std::uint8_t* final_raster = in_place.get();
             if (shared) {
                 // Walk the pixels, not the rows: a 0 x 2^31 image has no pixels.
                 const std::size_t group = mode == 2 ? 2 : 4;
-                const std::size_t bytes = raster_size(w, hh);
                 for (std::size_t i = 0; i < bytes; i += 3) {
                     const std::size_t x = i / 3 % static_cast<std::size_t>(w);
                     const std::size_t first = i - (x % group) * 3;
                     if (shared[i] != full[i] || shared[i + 1] != full[first + 1] || shared[i + 2] != full[first + 2])
                         fuzz_fail("decimated pixel is not its group's chroma with its own luma");
                 }
+                if (!std::equal(shared.get(), shared.get() + bytes, in_place.get()))
+                    fuzz_fail("in-place decimation differs from the copying one");
             }
             ppm_write_image(out, w, hh, final_raster);
             ppm_close_output(out);

@@ -53,24 +53,35 @@ long rss_limit_kib(const std::string& input)
     return 64 * 1024 + static_cast<long>(4 * input.size() / 1024);
 }
 
-TEST(BadInput, EveryRowIsAcceptedExactlyOrRejectedCleanly)
+// The whole catalogue runs once for each program, as two tests, so that slow
+// runs (under valgrind) can be spread over two processes.
+class Catalogue : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Catalogue, EveryRowIsAcceptedExactlyOrRejectedCleanly)
 {
+    const std::string name = GetParam();
+    const bool merge = name == "lumamerge";
     for (const catalogue_row& row : bad_input_catalogue()) {
-        std::vector<program> programs = {{"lumasplit", LUMASPLIT_PATH, {"-freq", "1"}}, {"lumamerge", LUMAMERGE_PATH, {}}};
-        if (row.error.empty() ? chroma_uniform(row.split_raster) : true) {
-            programs.push_back({"lumasplit", LUMASPLIT_PATH, {"-freq", "2"}});
-            programs.push_back({"lumasplit", LUMASPLIT_PATH, {"-freq", "3"}});
-        }
-        for (const program& p : programs) {
-            const std::string where = row.name + " (" + p.name + (p.args.empty() ? "" : " " + p.args[1]) + ")";
-            const tool_result r = run_tool(p.path, p.args, row.input);
+        // Every mode where decimation cannot change the output; under a
+        // wrapper such as valgrind, which makes each run slow, the one that
+        // runs the most code.
+        const bool decimation_neutral = row.error.empty() ? chroma_uniform(row.split_raster) : true;
+        std::vector<std::vector<std::string>> calls = {{"-freq", "1"}, {"-freq", "2"}, {"-freq", "3"}};
+        if (merge)
+            calls = {{}};
+        else if (!decimation_neutral)
+            calls = {{"-freq", "1"}};
+        else if (tool_wrapped())
+            calls = {{"-freq", "3"}};
+        for (const std::vector<std::string>& args : calls) {
+            const std::string where = row.name + " (" + name + (args.empty() ? "" : " " + args[1]) + ")";
+            const tool_result r = run_tool(merge ? LUMAMERGE_PATH : LUMASPLIT_PATH, args, row.input);
             ASSERT_FALSE(r.timed_out) << where;
             EXPECT_LT(r.status, 128) << where << ": killed by signal " << r.status - 128;
             if (!tool_wrapped()) {
                 EXPECT_LT(r.peak_rss_kib, rss_limit_kib(row.input)) << where;
             }
             if (row.error.empty()) {
-                const bool merge = std::string(p.name) == "lumamerge";
                 const std::string want = merge ? p6_image(row.width, row.height, row.merge_raster) + listing_of(row.merge_raster)
                                                : p6_image(row.width, row.height, row.split_raster);
                 EXPECT_EQ(r.status, 0) << where;
@@ -78,12 +89,15 @@ TEST(BadInput, EveryRowIsAcceptedExactlyOrRejectedCleanly)
                 EXPECT_TRUE(r.out == want) << where << ": output differs";
             } else {
                 EXPECT_EQ(r.status, 1) << where;
-                EXPECT_EQ(r.err, std::string(p.name) + ": " + row.error + "\n") << where;
+                EXPECT_EQ(r.err, name + ": " + row.error + "\n") << where;
                 EXPECT_EQ(r.out.size(), 0u) << where;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Catalogue, ::testing::Values("lumasplit", "lumamerge"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // Memory that cannot be had is a clean error, whether the raster read from
 // the input or the transform's result is the one that does not fit. Neither
