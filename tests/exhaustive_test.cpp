@@ -51,7 +51,7 @@ TEST(Exhaustive, ForwardTransformOfEveryColour)
             std::trunc(weigh(r, -0.1687, g, -0.3312, b, 0.5) + 128.0),
             std::trunc(weigh(r, 0.5, g, -0.4183, b, -0.0816) + 128.0),
         };
-        for (int c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 3; ++c)
             if (out[p + c] != static_cast<int>(want[c]) && mismatches++ < 10)
                 ADD_FAILURE() << "case (" << int(in[p]) << "," << int(in[p + 1]) << "," << int(in[p + 2])
                               << "): sample " << c << " have " << int(out[p + c]) << ", want " << want[c];
@@ -79,7 +79,7 @@ TEST(Exhaustive, InverseTransformOfEveryTriple)
             clamped(weigh(y, 1.0, cb, -0.3437, cr, -0.7142)),
             clamped(weigh(y, 1.0, cb, 1.7722, cr, 0.001)),
         };
-        for (int c = 0; c < 3; ++c)
+        for (std::size_t c = 0; c < 3; ++c)
             if (out[p + c] != want[c] && mismatches++ < 10)
                 ADD_FAILURE() << "case (" << int(in[p]) << "," << int(in[p + 1]) << "," << int(in[p + 2])
                               << "): sample " << c << " have " << int(out[p + c]) << ", want " << want[c];

@@ -54,7 +54,7 @@ TEST(Lumasplit, GreysStayGreyAndTheInputIsUntouched)
         in.insert(in.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)});
     const std::vector<std::uint8_t> copy = in;
     const raster out = forward(in, 16, 16);
-    for (int v = 0; v < 256; ++v) {
+    for (std::size_t v = 0; v < 256; ++v) {
         EXPECT_EQ(out[3 * v], v) << "grey " << v;
         EXPECT_EQ(out[3 * v + 1], 128) << "grey " << v;
         EXPECT_EQ(out[3 * v + 2], 128) << "grey " << v;

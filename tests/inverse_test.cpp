@@ -48,8 +48,8 @@ TEST(Lumamerge, GreysComeBackExactlyAndTheInputIsUntouched)
         in.insert(in.end(), {static_cast<std::uint8_t>(v), 128, 128});
     const std::vector<std::uint8_t> copy = in;
     const raster out = inverse(in, 256, 1);
-    for (int v = 0; v < 256; ++v)
-        for (int c = 0; c < 3; ++c)
+    for (std::size_t v = 0; v < 256; ++v)
+        for (std::size_t c = 0; c < 3; ++c)
             EXPECT_EQ(out[3 * v + c], v) << "grey " << v << " sample " << c;
     EXPECT_EQ(in, copy);
     EXPECT_THROW(inverse(in, 1, -1), std::invalid_argument);
