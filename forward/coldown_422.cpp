@@ -35,7 +35,8 @@ raster coldown_422(const std::uint8_t* ycc, int width, int height)
 {
     const std::size_t bytes = raster_size(width, height);
     raster out = raster_alloc(bytes);
-    std::memcpy(out.get(), ycc, bytes);
+    if (bytes != 0)  // an empty input may have no address at all
+        std::memcpy(out.get(), ycc, bytes);
     coldown_422_in_place(out.get(), width, height);
     return out;
 }

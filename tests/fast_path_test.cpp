@@ -220,7 +220,7 @@ TEST(FastDecimation, EveryPathAtEveryWidthAgainstThePlainLoops)
 #endif
     for (const decimator& d : paths)
         for (std::size_t width = 0; width <= 40; ++width)
-            for (std::size_t rows : {1, 3}) {
+            for (std::size_t rows : {std::size_t{1}, std::size_t{3}}) {
                 const std::size_t bytes = 3 * width * rows;
                 std::vector<std::uint8_t> want(bytes);
                 for (std::size_t i = 0; i < bytes; ++i)
