@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Runs the whole-program tests with every run of lumasplit and lumamerge under
-# valgrind memcheck; any memcheck error makes the tool exit 99, which fails
-# the test that ran it. The tests are spread over one process per core.
+# valgrind memcheck; any memcheck error makes the tool exit 99 and prints to
+# its standard error, which fails the test that ran it. The tests are spread over one process per core.
 # Usage: scripts/valgrind-tool-tests.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
 tests="$build/bin/tool_tests"
 [ -x "$tests" ] || { echo "no $tests: build the tests first" >&2; exit 2; }
-export LUMA_TOOL_WRAPPER="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all -q"
+memcheck="valgrind --error-exitcode=99 --leak-check=full -q"
+export LUMA_TOOL_WRAPPER="$memcheck --errors-for-leak-kinds=all"
+# Shell pipelines: the shell runs under valgrind too, which follows it into
+# the programs it starts, except the system's own (the shell keeps some
+# memory reachable at exit, so only lost blocks count there).
+export LUMA_SHELL_WRAPPER="$memcheck --trace-children=yes --trace-children-skip=/usr/*,/bin/*,/sbin/*"
 shards=$(nproc)
 [ "$shards" -gt 4 ] && shards=4
 logs=$(mktemp -d)

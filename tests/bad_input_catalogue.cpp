@@ -152,8 +152,9 @@ std::vector<catalogue_row> make_catalogue()
         reject("3w wraps a signed 32-bit int", "P6\n715827883 1\n255\n" + ten,
                short_of("10", "2147483649", "715827883x1")),
         reject("3w wraps 32 bits", "P6\n1431655766 1\n255\n" + ten, short_of("10", "4294967298", "1431655766x1")),
-        reject("3wh wraps 32 bits to a small size", "P6\n65536 65536\n255\n" + ten,
-               short_of("10", "12884901888", "65536x65536")),
+        // 3 * 65536 * 21846 is 131072 in 32 bits.
+        reject("3wh wraps 32 bits to a small size", "P6\n65536 21846\n255\n" + ten,
+               short_of("10", "4295098368", "65536x21846")),
         reject("2147483647x2147483647", "P6\n2147483647 2147483647\n255\n" + ten,
                "image of 2147483647x2147483647 pixels is too large to address"),
         reject("header alone, raster missing", "P6\n4 2\n255\n", short_of("0", "24", "4x2")),

@@ -75,10 +75,10 @@ std::string read_then_close(int fd, std::size_t want, double deadline)
     return got;
 }
 
-std::vector<std::string> wrapper_words()
+std::vector<std::string> wrapper_words(const char* variable = "LUMA_TOOL_WRAPPER")
 {
     std::vector<std::string> words;
-    const char* w = std::getenv("LUMA_TOOL_WRAPPER");
+    const char* w = std::getenv(variable);
     std::istringstream s(w == nullptr ? "" : w);
     for (std::string word; s >> word;)
         words.push_back(word);
@@ -192,5 +192,7 @@ bool tool_wrapped()
 
 tool_result run_shell(const std::string& command, const std::string& input)
 {
-    return run_child({"/bin/sh", "-c", command}, input, tool_output::capture, {});
+    std::vector<std::string> argv = wrapper_words("LUMA_SHELL_WRAPPER");
+    argv.insert(argv.end(), {"/bin/sh", "-c", command});
+    return run_child(argv, input, tool_output::capture, {});
 }

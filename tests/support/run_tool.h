@@ -45,4 +45,6 @@ tool_result run_tool(const std::string& path, const std::vector<std::string>& ar
 bool tool_wrapped();
 
 // Runs a shell command line with `input` on standard input; for pipelines.
+// LUMA_SHELL_WRAPPER, when set, is put in front of the shell the same way (a
+// wrapper that follows the shell into the programs that it starts).
 tool_result run_shell(const std::string& command, const std::string& input);
