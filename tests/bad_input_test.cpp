@@ -130,6 +130,19 @@ TEST(BadInput, FailedAllocationIsACleanError)
         }
 }
 
+// Read from a file, a tool leaves the file offset just after the raster, so
+// the next reader of the same descriptor gets the rest of the stream whole.
+TEST(BadInput, ImagesAfterTheFirstAreLeftForTheNextReader)
+{
+    const std::string first = p6_image(100, 100, std::string(3 * 100 * 100, '\x80'));
+    const std::string rest = p6_image(2, 1, std::string(6, '\x10')) + "and more";
+    for (const std::string& prog : {std::string(LUMASPLIT_PATH) + "' -freq 3", std::string(LUMAMERGE_PATH) + "'"}) {
+        const tool_result r = run_shell("'" + prog + " > /dev/null && cat", first + rest);
+        EXPECT_EQ(r.status, 0) << prog;
+        EXPECT_TRUE(r.out == rest) << prog;
+    }
+}
+
 TEST(BadInput, UnreadableInputIsReportedAsSuchByLumamerge)
 {
     const std::string prog = LUMAMERGE_PATH;
