@@ -49,9 +49,11 @@ std::uint8_t* map_aligned(std::size_t length)
         munmap(p, head);
     if (padded - head - length != 0)
         munmap(reinterpret_cast<void*>(aligned + length), padded - head - length);
+#ifdef MADV_HUGEPAGE
     // A hint: the kernel may ignore it, and the pages still come only when
     // first written.
     madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
     return reinterpret_cast<std::uint8_t*>(aligned);
 }
 
