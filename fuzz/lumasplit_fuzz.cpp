@@ -70,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 shared = coldown_411(full.get(), w, hh);
                 coldown_411_in_place(in_place.get(), w, hh);
             }
-            const std::uint8_t* final_raster = in_place.get();
+            // What the tool writes: transform and decimation in one pass.
+            const raster grouped = lumasplit_grouped(rgb.get(), w, hh, mode == 2 ? 2 : mode == 3 ? 4 : 1, forward_matrix);
+            if (!std::equal(in_place.get(), in_place.get() + bytes, grouped.get()))
+                fuzz_fail("one-pass transform and decimation differ from the stages one after another");
+            const std::uint8_t* final_raster = grouped.get();
             if (shared) {
                 // Walk the pixels, not the rows: a 0 x 2^31 image has no pixels.
                 const std::size_t group = mode == 2 ? 2 : 4;
