@@ -26,7 +26,10 @@ void coldown_411_rows(std::uint8_t* ycc, std::size_t width, std::size_t rows)
     if (width == 0)  // no pixels: never walk up to 2^31 empty rows
         return;
 #if defined(LUMA_X86_KERNELS)
-    coldown_411_rows_sse2(ycc, width, rows);
+    if (__builtin_cpu_supports("avx2"))
+        coldown_411_rows_avx2(ycc, width, rows);
+    else
+        coldown_411_rows_sse2(ycc, width, rows);
 #else
     coldown_411_rows_reference(ycc, width, rows);
 #endif

@@ -29,7 +29,10 @@ void lumasplit_pixels_sse2(const std::uint8_t* rgb, std::uint8_t* out, std::size
 // Four per instruction; call only where __builtin_cpu_supports("avx2").
 void lumasplit_pixels_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
 
-// The decimators sixteen pixels at a time.
+// The decimators sixteen pixels at a time: with shifts and masks (SSE2), and
+// with byte shuffles (call only where __builtin_cpu_supports("avx2")).
 void coldown_422_rows_sse2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
 void coldown_411_rows_sse2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
+void coldown_422_rows_avx2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
+void coldown_411_rows_avx2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
 #endif

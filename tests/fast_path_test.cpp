@@ -217,6 +217,12 @@ TEST(FastDecimation, EveryPathAtEveryWidthAgainstThePlainLoops)
 #if defined(LUMA_X86_KERNELS)
     paths.push_back({"422 sse2", coldown_422_rows_reference, coldown_422_rows_sse2});
     paths.push_back({"411 sse2", coldown_411_rows_reference, coldown_411_rows_sse2});
+    if (__builtin_cpu_supports("avx2")) {
+        paths.push_back({"422 avx2", coldown_422_rows_reference, coldown_422_rows_avx2});
+        paths.push_back({"411 avx2", coldown_411_rows_reference, coldown_411_rows_avx2});
+    } else {
+        std::printf("the AVX2 decimators are not run: this CPU lacks AVX2\n");
+    }
 #endif
     for (const decimator& d : paths)
         for (std::size_t width = 0; width <= 40; ++width)
