@@ -62,16 +62,14 @@ BENCHMARK(transform<lumasplit_pixels_reference, forward_matrix>)->Name("lumaspli
 BENCHMARK(transform<lumasplit_pixels_portable, forward_matrix>)->Name("lumasplit/portable");
 #if defined(LUMA_X86_KERNELS)
 BENCHMARK(transform<lumasplit_pixels_sse2, forward_matrix>)->Name("lumasplit/sse2");
-BENCHMARK(transform<lumasplit_pixels_avx2, forward_matrix>)->Name("lumasplit/avx2");
 #endif
 BENCHMARK(transform<lumamerge_pixels_reference, inverse_matrix>)->Name("lumamerge/reference");
 BENCHMARK(transform<lumamerge_pixels_portable, inverse_matrix>)->Name("lumamerge/portable");
 #if defined(LUMA_X86_KERNELS)
 BENCHMARK(transform<lumamerge_pixels_sse2, inverse_matrix>)->Name("lumamerge/sse2");
-BENCHMARK(transform<lumamerge_pixels_avx2, inverse_matrix>)->Name("lumamerge/avx2");
 #endif
 
-template <void (*decimate)(std::uint8_t*, int, int)>
+template <void (*decimate)(std::uint8_t*, std::size_t, std::size_t)>
 void decimation(benchmark::State& state)
 {
     std::vector<std::uint8_t> ycc = photo();
@@ -82,8 +80,26 @@ void decimation(benchmark::State& state)
     per_pixel(state);
 }
 
-BENCHMARK(decimation<coldown_422_in_place>)->Name("coldown_422_in_place");
-BENCHMARK(decimation<coldown_411_in_place>)->Name("coldown_411_in_place");
+BENCHMARK(decimation<coldown_422_rows_reference>)->Name("coldown_422/reference");
+BENCHMARK(decimation<coldown_411_rows_reference>)->Name("coldown_411/reference");
+#if defined(LUMA_X86_KERNELS)
+BENCHMARK(decimation<coldown_422_rows_sse2>)->Name("coldown_422/sse2");
+BENCHMARK(decimation<coldown_411_rows_sse2>)->Name("coldown_411/sse2");
+#endif
+
+#if defined(LUMA_X86_KERNELS)
+// The AVX2 kernels only where the CPU runs them.
+const bool avx2_registered = [] {
+    __builtin_cpu_init();  // this runs before the constructors that would do it
+    if (!__builtin_cpu_supports("avx2"))
+        return false;
+    benchmark::RegisterBenchmark("lumasplit/avx2", transform<lumasplit_pixels_avx2, forward_matrix>);
+    benchmark::RegisterBenchmark("lumamerge/avx2", transform<lumamerge_pixels_avx2, inverse_matrix>);
+    benchmark::RegisterBenchmark("coldown_422/avx2", decimation<coldown_422_rows_avx2>);
+    benchmark::RegisterBenchmark("coldown_411/avx2", decimation<coldown_411_rows_avx2>);
+    return true;
+}();
+#endif
 
 void listing(benchmark::State& state)
 {
