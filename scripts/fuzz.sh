@@ -10,7 +10,7 @@ build=${2:-build-fuzz}
 jobs=${3:-1}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUMA_TESTS=OFF -DLUMA_FUZZ=ON -DLUMA_WERROR=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" > /dev/null
+cmake --build "$build" -j "$(nproc)" --target read_fuzz lumasplit_fuzz lumamerge_fuzz fuzz_seeds > /dev/null
 mkdir -p "$build/artifacts"
 for target in read lumasplit lumamerge; do
   corpus="$build/corpus/$target"
