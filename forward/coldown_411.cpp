@@ -35,18 +35,20 @@ void coldown_411_rows(std::uint8_t* ycc, std::size_t width, std::size_t rows)
 #endif
 }
 
-void coldown_411_in_place(std::uint8_t* ycc, int width, int height)
-{
-    raster_size(width, height);  // the size checks
-    coldown_411_rows(ycc, static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-}
-
 raster coldown_411(const std::uint8_t* ycc, int width, int height)
 {
     const std::size_t bytes = raster_size(width, height);
     raster out = raster_alloc(bytes);
-    if (bytes != 0)  // an empty input may have no address at all
-        std::memcpy(out.get(), ycc, bytes);
-    coldown_411_in_place(out.get(), width, height);
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    // Copy a block of rows about the size of the first-level cache (one row at
+    // least), then decimate it while it is still there.
+    const std::size_t block_rows = std::max<std::size_t>(1, (std::size_t{32} << 10) / std::max<std::size_t>(1, 3 * w));
+    for (std::size_t y = 0; y < h && w != 0; y += block_rows) {
+        const std::size_t rows = std::min(block_rows, h - y);
+        const std::size_t at = 3 * w * y;
+        std::memcpy(out.get() + at, ycc + at, 3 * w * rows);
+        coldown_411_rows(out.get() + at, w, rows);
+    }
     return out;
 }

@@ -34,13 +34,3 @@ raster coldown_422(const std::uint8_t* ycc, int width, int height);
 // 4:1:1: every run of columns 4k..4k+3 of a row takes the Cb and Cr of column
 // 4k; a shorter last run takes those of its own first pixel. Y is unchanged.
 raster coldown_411(const std::uint8_t* ycc, int width, int height);
-
-// The two decimators applied in place: the raster's chroma is replaced by the
-// result, sparing a raster and a copy. Same results, same size rules.
-void coldown_422_in_place(std::uint8_t* ycc, int width, int height);
-void coldown_411_in_place(std::uint8_t* ycc, int width, int height);
-
-// lumasplit with the matrix c[0..8] followed by coldown_422 (`group` 2),
-// coldown_411 (`group` 4) or neither (any other): the same bytes, made in one
-// pass that decimates rows while they are still in cache.
-raster lumasplit_grouped(const std::uint8_t* rgb, int width, int height, int group, const double c[9]);

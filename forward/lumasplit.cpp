@@ -3,8 +3,6 @@
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
 
-#include <algorithm>
-
 void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9])
 {
     const std::size_t bytes = 3 * pixels;
@@ -51,26 +49,5 @@ raster lumasplit(const std::uint8_t* rgb, int width, int height,
     raster ycc = raster_alloc(bytes);
     const double c[9] = {c0, c1, c2, c3, c4, c5, c6, c7, c8};
     convert(rgb, ycc.get(), bytes / 3, c);
-    return ycc;
-}
-
-raster lumasplit_grouped(const std::uint8_t* rgb, int width, int height, int group, const double c[9])
-{
-    const std::size_t bytes = raster_size(width, height);
-    raster ycc = raster_alloc(bytes);
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t h = static_cast<std::size_t>(height);
-    // Blocks of rows about the size of the first-level cache (one row at
-    // least), so the decimator finds them there.
-    const std::size_t block_rows = std::max<std::size_t>(1, (std::size_t{32} << 10) / std::max<std::size_t>(1, 3 * w));
-    for (std::size_t y = 0; y < h; y += block_rows) {
-        const std::size_t rows = std::min(block_rows, h - y);
-        const std::size_t at = 3 * w * y;
-        convert(rgb + at, ycc.get() + at, w * rows, c);
-        if (group == 2)
-            coldown_422_rows(ycc.get() + at, w, rows);
-        else if (group == 4)
-            coldown_411_rows(ycc.get() + at, w, rows);
-    }
     return ycc;
 }

@@ -46,11 +46,16 @@ void convert(int mode)
     const int h = header.height;
     raster ycc;
     {
-        // Any other mode, 1 included, keeps full chroma. Transform and
-        // decimation run as one pass.
         const raster rgb = ppm_read_raster(stdin, w, h);
-        ycc = lumasplit_grouped(rgb.get(), w, h, mode == 2 ? 2 : mode == 3 ? 4 : 1, forward_matrix);
+        const double* m = forward_matrix;
+        ycc = lumasplit(rgb.get(), w, h, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
+    // Any other mode, 1 included, keeps full chroma. The released RGB raster's
+    // pages serve the decimated one.
+    if (mode == 2)
+        ycc = coldown_422(ycc.get(), w, h);
+    else if (mode == 3)
+        ycc = coldown_411(ycc.get(), w, h);
     ppm_write_image(stdout, w, h, ycc.get());
     ycc.reset();
     ppm_close_output(stdout);

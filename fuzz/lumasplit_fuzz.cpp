@@ -57,24 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
             const std::size_t bytes = raster_size(w, hh);
             check_kernels(rgb.get(), full.get(), bytes / 3);
-            // The tool decimates in place; the copying decimators must agree,
-            // and both must keep luma and give each pixel the chroma of the
+            // Decimation must keep luma and give each pixel the chroma of the
             // first pixel of its group within the row.
             raster shared;
-            raster in_place = raster_alloc(bytes);
-            std::copy(full.get(), full.get() + bytes, in_place.get());
-            if (mode == 2) {
+            if (mode == 2)
                 shared = coldown_422(full.get(), w, hh);
-                coldown_422_in_place(in_place.get(), w, hh);
-            } else if (mode == 3) {
+            else if (mode == 3)
                 shared = coldown_411(full.get(), w, hh);
-                coldown_411_in_place(in_place.get(), w, hh);
-            }
-            // What the tool writes: transform and decimation in one pass.
-            const raster grouped = lumasplit_grouped(rgb.get(), w, hh, mode == 2 ? 2 : mode == 3 ? 4 : 1, forward_matrix);
-            if (!std::equal(in_place.get(), in_place.get() + bytes, grouped.get()))
-                fuzz_fail("one-pass transform and decimation differ from the stages one after another");
-            const std::uint8_t* final_raster = grouped.get();
+            const std::uint8_t* final_raster = shared ? shared.get() : full.get();
             if (shared) {
                 // Walk the pixels, not the rows: a 0 x 2^31 image has no pixels.
                 const std::size_t group = mode == 2 ? 2 : 4;
@@ -84,8 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (shared[i] != full[i] || shared[i + 1] != full[first + 1] || shared[i + 2] != full[first + 2])
                         fuzz_fail("decimated pixel is not its group's chroma with its own luma");
                 }
-                if (!std::equal(shared.get(), shared.get() + bytes, in_place.get()))
-                    fuzz_fail("in-place decimation differs from the copying one");
             }
             ppm_write_image(out, w, hh, final_raster);
             ppm_close_output(out);

@@ -2,7 +2,6 @@
 #include "imageio/raster.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -20,8 +19,8 @@ constexpr std::size_t huge_page = std::size_t{2} << 20;
 // One released mapping, kept for the next large raster: a tool that frees its
 // input after the transform hands those already-faulted pages to the next
 // stage instead of returning them to the kernel and faulting fresh ones.
+// Each tool runs on one thread, so it needs no lock.
 struct spare_mapping {
-    std::mutex lock;
     std::uint8_t* bytes = nullptr;
     std::size_t length = 0;
 };
@@ -68,12 +67,9 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
     spare_mapping& s = spare();
     std::uint8_t* drop = bytes;
     std::size_t drop_length = mapped;
-    {
-        const std::lock_guard<std::mutex> hold(s.lock);
-        if (s.bytes == nullptr || s.length < mapped) {
-            std::swap(drop, s.bytes);
-            std::swap(drop_length, s.length);
-        }
+    if (s.bytes == nullptr || s.length < mapped) {
+        std::swap(drop, s.bytes);
+        std::swap(drop_length, s.length);
     }
     if (drop != nullptr)
         munmap(drop, drop_length);
@@ -109,11 +105,8 @@ raster raster_alloc(std::size_t bytes)
     spare_mapping& s = spare();
     std::uint8_t* reuse = nullptr;
     std::size_t reuse_length = 0;
-    {
-        const std::lock_guard<std::mutex> hold(s.lock);
-        std::swap(reuse, s.bytes);
-        std::swap(reuse_length, s.length);
-    }
+    std::swap(reuse, s.bytes);
+    std::swap(reuse_length, s.length);
     if (reuse != nullptr) {
         if (reuse_length >= length)
             return raster(reuse, raster_deleter{reuse_length});

@@ -241,30 +241,29 @@ TEST(FastDecimation, EveryPathAtEveryWidthAgainstThePlainLoops)
             }
 }
 
-// The one-pass stage against the stages one after the other, over several
-// blocks of rows, rows wider than a block, and odd widths.
-TEST(FastDecimation, OnePassEqualsTheStagesInTurn)
+// The stages, which copy and decimate block by block, against the plain loops
+// over several blocks of rows, rows wider than a block, and odd widths.
+TEST(FastDecimation, BlockedStagesEqualThePlainLoops)
 {
     const struct {
         int width, height;
     } sizes[] = {{1000, 100}, {11001, 3}, {37, 1900}, {0, 4}, {5, 0}};
     for (const auto& size : sizes) {
-        std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
-        for (std::size_t i = 0; i < rgb.size(); ++i)
-            rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
-        const double* m = forward_matrix;
-        const raster full = lumasplit(rgb.data(), size.width, size.height, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
-        const raster pairs = coldown_422(full.get(), size.width, size.height);
-        const raster quads = coldown_411(full.get(), size.width, size.height);
-        const struct {
-            int group;
-            const std::uint8_t* want;
-        } cases[] = {{1, full.get()}, {2, pairs.get()}, {4, quads.get()}};
-        for (const auto& c : cases) {
-            const raster have = lumasplit_grouped(rgb.data(), size.width, size.height, c.group, m);
-            EXPECT_TRUE(rgb.empty() || std::memcmp(have.get(), c.want, rgb.size()) == 0)
-                << size.width << "x" << size.height << " group " << c.group;
-        }
+        const std::size_t w = static_cast<std::size_t>(size.width);
+        const std::size_t h = static_cast<std::size_t>(size.height);
+        std::vector<std::uint8_t> ycc(3 * w * h);
+        for (std::size_t i = 0; i < ycc.size(); ++i)
+            ycc[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        std::vector<std::uint8_t> pairs = ycc;
+        std::vector<std::uint8_t> quads = ycc;
+        coldown_422_rows_reference(pairs.data(), w, h);
+        coldown_411_rows_reference(quads.data(), w, h);
+        const raster have_pairs = coldown_422(ycc.data(), size.width, size.height);
+        const raster have_quads = coldown_411(ycc.data(), size.width, size.height);
+        EXPECT_TRUE(ycc.empty() || std::memcmp(have_pairs.get(), pairs.data(), ycc.size()) == 0)
+            << size.width << "x" << size.height << " 4:2:2";
+        EXPECT_TRUE(ycc.empty() || std::memcmp(have_quads.get(), quads.data(), ycc.size()) == 0)
+            << size.width << "x" << size.height << " 4:1:1";
     }
 }
 
