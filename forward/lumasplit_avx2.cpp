@@ -83,14 +83,6 @@ __m128i low_bytes(__m256d lo, __m256d hi)
     return _mm_packus_epi32(_mm_and_si128(_mm256_cvttpd_epi32(lo), mask), _mm_and_si128(_mm256_cvttpd_epi32(hi), mask));
 }
 
-void scalar_pixel(const std::uint8_t* in, std::uint8_t* out, const double c[9])
-{
-    const double r = in[0], g = in[1], b = in[2];
-    out[0] = static_cast<std::uint8_t>(static_cast<int>((r * c[0] + g * c[1]) + b * c[2]));
-    out[1] = static_cast<std::uint8_t>(static_cast<int>(((r * c[3] + g * c[4]) + b * c[5]) + 128.0));
-    out[2] = static_cast<std::uint8_t>(static_cast<int>(((r * c[6] + g * c[7]) + b * c[8]) + 128.0));
-}
-
 }  // namespace
 
 void lumasplit_pixels_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9])
@@ -122,6 +114,6 @@ void lumasplit_pixels_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size
                          _mm_or_si128(_mm_shuffle_epi8(pair, control(scatter_pair[1])),
                                       _mm_shuffle_epi8(last, control(scatter_last[1]))));
     }
-    for (; i < pixels; ++i)
-        scalar_pixel(rgb + 3 * i, out + 3 * i, c);
+    // The last few pixels through the reference itself, so body and tail agree.
+    lumasplit_pixels_reference(rgb + 3 * i, out + 3 * i, pixels - i, c);
 }

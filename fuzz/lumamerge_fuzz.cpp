@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "fuzz/pipeline.h"
@@ -13,26 +12,16 @@
 
 namespace {
 
-// Every kernel this machine can run must give the reference's bytes, on any
-// content and any pixel count (the vector kernels' tails included).
-void check_kernels(const std::uint8_t* ycc, const std::uint8_t* converted, std::size_t pixels)
+// Every fast kernel this machine can run; each must match the reference.
+std::vector<named_kernel> kernels()
 {
-    using kernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const double*);
-    std::vector<std::pair<const char*, kernel>> kernels = {{"portable", lumamerge_pixels_portable}};
+    std::vector<named_kernel> k = {{"portable", lumamerge_pixels_portable}};
 #if defined(LUMA_X86_KERNELS)
-    kernels.push_back({"sse2", lumamerge_pixels_sse2});
+    k.push_back({"sse2", lumamerge_pixels_sse2});
     if (__builtin_cpu_supports("avx2"))
-        kernels.push_back({"avx2", lumamerge_pixels_avx2});
+        k.push_back({"avx2", lumamerge_pixels_avx2});
 #endif
-    std::vector<std::uint8_t> want(3 * pixels), got(3 * pixels);
-    lumamerge_pixels_reference(ycc, want.data(), pixels, inverse_matrix);
-    if (!std::equal(want.begin(), want.end(), converted))
-        fuzz_fail("lumamerge differs from the reference evaluation");
-    for (const auto& [name, run] : kernels) {
-        run(ycc, got.data(), pixels, inverse_matrix);
-        if (got != want)
-            fuzz_fail((std::string(name) + " kernel differs from the reference").c_str());
-    }
+    return k;
 }
 
 }  // namespace
@@ -53,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const raster ycc = ppm_read_raster(in, w, hh);
             const double* m = inverse_matrix;
             const raster rgb = lumamerge(ycc.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
-            check_kernels(ycc.get(), rgb.get(), raster_size(w, hh) / 3);
+            check_kernels("lumamerge", lumamerge_pixels_reference, kernels(), inverse_matrix, ycc.get(), rgb.get(),
+                          raster_size(w, hh) / 3);
             ppm_write_image(out, w, hh, rgb.get());
             write_pixel_listing(out, rgb.get(), w, hh);
             ppm_close_output(out);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <utility>
 #include <vector>
 
 #include "forward/forward.h"
@@ -12,26 +11,16 @@
 
 namespace {
 
-// Every kernel this machine can run must give the reference's bytes, on any
-// content and any pixel count (the vector kernels' tails included).
-void check_kernels(const std::uint8_t* rgb, const std::uint8_t* converted, std::size_t pixels)
+// Every fast kernel this machine can run; each must match the reference.
+std::vector<named_kernel> kernels()
 {
-    using kernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const double*);
-    std::vector<std::pair<const char*, kernel>> kernels = {{"portable", lumasplit_pixels_portable}};
+    std::vector<named_kernel> k = {{"portable", lumasplit_pixels_portable}};
 #if defined(LUMA_X86_KERNELS)
-    kernels.push_back({"sse2", lumasplit_pixels_sse2});
+    k.push_back({"sse2", lumasplit_pixels_sse2});
     if (__builtin_cpu_supports("avx2"))
-        kernels.push_back({"avx2", lumasplit_pixels_avx2});
+        k.push_back({"avx2", lumasplit_pixels_avx2});
 #endif
-    std::vector<std::uint8_t> want(3 * pixels), got(3 * pixels);
-    lumasplit_pixels_reference(rgb, want.data(), pixels, forward_matrix);
-    if (!std::equal(want.begin(), want.end(), converted))
-        fuzz_fail("lumasplit differs from the reference evaluation");
-    for (const auto& [name, run] : kernels) {
-        run(rgb, got.data(), pixels, forward_matrix);
-        if (got != want)
-            fuzz_fail((std::string(name) + " kernel differs from the reference").c_str());
-    }
+    return k;
 }
 
 }  // namespace
@@ -56,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double* m = forward_matrix;
             const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
             const std::size_t bytes = raster_size(w, hh);
-            check_kernels(rgb.get(), full.get(), bytes / 3);
+            check_kernels("lumasplit", lumasplit_pixels_reference, kernels(), forward_matrix, rgb.get(), full.get(),
+                          bytes / 3);
             // Decimation must keep luma and give each pixel the chroma of the
             // first pixel of its group within the row.
             raster shared;

@@ -1,8 +1,11 @@
 // The end of both fuzzed pipelines: the output as the reader sees it again.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "imageio/ppm.h"
@@ -25,4 +28,30 @@ inline std::size_t check_written_image(const char* out, std::size_t size, int wi
         fuzz_fail("written header does not read back");
     std::fclose(again);
     return header.size() + bytes;
+}
+
+// A colour-transform kernel as the stages and the tests call it.
+using pixel_kernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const double*);
+
+struct named_kernel {
+    const char* name;
+    pixel_kernel run;
+};
+
+// The stage's output `converted` of `in` must be the reference's bytes, and so
+// must every kernel in `fast`, on any content and any pixel count (the vector
+// kernels' tails included).
+inline void check_kernels(const char* stage, pixel_kernel reference, const std::vector<named_kernel>& fast,
+                          const double* matrix, const std::uint8_t* in, const std::uint8_t* converted,
+                          std::size_t pixels)
+{
+    std::vector<std::uint8_t> want(3 * pixels), got(3 * pixels);
+    reference(in, want.data(), pixels, matrix);
+    if (!std::equal(want.begin(), want.end(), converted))
+        fuzz_fail((std::string(stage) + " differs from the reference evaluation").c_str());
+    for (const named_kernel& k : fast) {
+        k.run(in, got.data(), pixels, matrix);
+        if (got != want)
+            fuzz_fail((std::string(k.name) + " kernel differs from the reference").c_str());
+    }
 }

@@ -87,15 +87,6 @@ __m128i clamped(__m256d lo, __m256d hi)
                             _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(hi, top), zero)));
 }
 
-std::uint8_t clamp_to_sample(double v)
-{
-    if (v > 255.0)
-        return 255;
-    if (v < 0.0)
-        return 0;
-    return static_cast<std::uint8_t>(v);
-}
-
 }  // namespace
 
 void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
@@ -124,10 +115,6 @@ void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size
                          _mm_or_si128(_mm_shuffle_epi8(pair, control(scatter_pair[1])),
                                       _mm_shuffle_epi8(last, control(scatter_last[1]))));
     }
-    for (; i < pixels; ++i) {
-        const double y = ycc[3 * i], cb = ycc[3 * i + 1] - 128, cr = ycc[3 * i + 2] - 128;
-        out[3 * i] = clamp_to_sample((y * d[0] + cb * d[1]) + cr * d[2]);
-        out[3 * i + 1] = clamp_to_sample((y * d[3] + cb * d[4]) + cr * d[5]);
-        out[3 * i + 2] = clamp_to_sample((y * d[6] + cb * d[7]) + cr * d[8]);
-    }
+    // The last few pixels through the reference itself, so body and tail agree.
+    lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, pixels - i, d);
 }

@@ -29,15 +29,6 @@ __m128i clamped(__m128d lo, __m128d hi)
                               _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(hi, top), zero)));
 }
 
-std::uint8_t clamp_to_sample(double v)
-{
-    if (v > 255.0)
-        return 255;
-    if (v < 0.0)
-        return 0;
-    return static_cast<std::uint8_t>(v);
-}
-
 }  // namespace
 
 void lumamerge_pixels_sse2(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
@@ -62,10 +53,6 @@ void lumamerge_pixels_sse2(const std::uint8_t* ycc, std::uint8_t* out, std::size
             for (int k = 0; k < 3; ++k)
                 dst[3 * j + k] = static_cast<std::uint8_t>(v[k][j]);
     }
-    for (; i < pixels; ++i) {
-        const double y = ycc[3 * i], cb = ycc[3 * i + 1] - 128, cr = ycc[3 * i + 2] - 128;
-        out[3 * i] = clamp_to_sample((y * d[0] + cb * d[1]) + cr * d[2]);
-        out[3 * i + 1] = clamp_to_sample((y * d[3] + cb * d[4]) + cr * d[5]);
-        out[3 * i + 2] = clamp_to_sample((y * d[6] + cb * d[7]) + cr * d[8]);
-    }
+    // The last few pixels through the reference itself, so body and tail agree.
+    lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, pixels - i, d);
 }
