@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: MIT
 // Google Benchmark figures for the pixel kernels, in time per pixel, on a
 // photo-like 1920x1080 raster.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
+#include "kernels/kernel.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 
@@ -46,60 +50,68 @@ void per_pixel(benchmark::State& state)
                                                          | benchmark::Counter::kInvert);
 }
 
-template <void (*kernel)(const std::uint8_t*, std::uint8_t*, std::size_t, const double*), const double* matrix>
-void transform(benchmark::State& state)
+// The Y/Cb/Cr of the photo, for the stages that read one.
+const std::vector<std::uint8_t>& photo_ycc()
 {
-    const std::vector<std::uint8_t>& in = photo();
-    std::vector<std::uint8_t> out(in.size());
-    for (auto _ : state) {
-        kernel(in.data(), out.data(), pixels, matrix);
-        benchmark::ClobberMemory();
-    }
-    per_pixel(state);
+    static const std::vector<std::uint8_t> ycc = [] {
+        std::vector<std::uint8_t> out(photo().size());
+        lumasplit_rows(kernel::reference, photo().data(), out.data(), pixels, 1, 1, forward_matrix);
+        return out;
+    }();
+    return ycc;
 }
 
-BENCHMARK(transform<lumasplit_pixels_reference, forward_matrix>)->Name("lumasplit/reference");
-BENCHMARK(transform<lumasplit_pixels_portable, forward_matrix>)->Name("lumasplit/portable");
-#if defined(LUMA_X86_KERNELS)
-BENCHMARK(transform<lumasplit_pixels_sse2, forward_matrix>)->Name("lumasplit/sse2");
-#endif
-BENCHMARK(transform<lumamerge_pixels_reference, inverse_matrix>)->Name("lumamerge/reference");
-BENCHMARK(transform<lumamerge_pixels_portable, inverse_matrix>)->Name("lumamerge/portable");
-#if defined(LUMA_X86_KERNELS)
-BENCHMARK(transform<lumamerge_pixels_sse2, inverse_matrix>)->Name("lumamerge/sse2");
-#endif
-
-template <void (*decimate)(std::uint8_t*, std::size_t, std::size_t)>
-void decimation(benchmark::State& state)
-{
-    std::vector<std::uint8_t> ycc = photo();
-    for (auto _ : state) {
-        decimate(ycc.data(), width, height);
-        benchmark::ClobberMemory();
+// One benchmark per stage and kernel set that runs here.
+const bool registered = [] {
+    for (kernel k : kernels_built) {
+        if (!kernel_runs_here(k))
+            continue;
+        const std::string name = kernel_name(k);
+        for (std::size_t group : {1, 2, 4})
+            benchmark::RegisterBenchmark(("lumasplit/group" + std::to_string(group) + "/" + name).c_str(),
+                                         [k, group](benchmark::State& state) {
+                                             std::vector<std::uint8_t> out(photo().size());
+                                             for (auto _ : state) {
+                                                 lumasplit_rows(k, photo().data(), out.data(), width, height, group,
+                                                                forward_matrix);
+                                                 benchmark::ClobberMemory();
+                                             }
+                                             per_pixel(state);
+                                         });
+        benchmark::RegisterBenchmark(("lumamerge/" + name).c_str(), [k](benchmark::State& state) {
+            std::vector<std::uint8_t> out(photo().size());
+            for (auto _ : state) {
+                lumamerge_pixels(k, photo_ycc().data(), out.data(), pixels, inverse_matrix);
+                benchmark::ClobberMemory();
+            }
+            per_pixel(state);
+        });
+        for (std::size_t group : {2, 4})
+            benchmark::RegisterBenchmark(("coldown/group" + std::to_string(group) + "/" + name).c_str(),
+                                         [k, group](benchmark::State& state) {
+                                             std::vector<std::uint8_t> out(photo().size());
+                                             for (auto _ : state) {
+                                                 coldown_rows(k, photo_ycc().data(), out.data(), width, height, group);
+                                                 benchmark::ClobberMemory();
+                                             }
+                                             per_pixel(state);
+                                         });
     }
-    per_pixel(state);
-}
-
-BENCHMARK(decimation<coldown_422_rows_reference>)->Name("coldown_422/reference");
-BENCHMARK(decimation<coldown_411_rows_reference>)->Name("coldown_411/reference");
-#if defined(LUMA_X86_KERNELS)
-BENCHMARK(decimation<coldown_422_rows_sse2>)->Name("coldown_422/sse2");
-BENCHMARK(decimation<coldown_411_rows_sse2>)->Name("coldown_411/sse2");
-#endif
-
-#if defined(LUMA_X86_KERNELS)
-// The AVX2 kernels only where the CPU runs them.
-const bool avx2_registered = [] {
-    __builtin_cpu_init();  // this runs before the constructors that would do it
-    if (!__builtin_cpu_supports("avx2"))
-        return false;
-    benchmark::RegisterBenchmark("lumasplit/avx2", transform<lumasplit_pixels_avx2, forward_matrix>);
-    benchmark::RegisterBenchmark("lumamerge/avx2", transform<lumamerge_pixels_avx2, inverse_matrix>);
-    benchmark::RegisterBenchmark("coldown_422/avx2", decimation<coldown_422_rows_avx2>);
-    benchmark::RegisterBenchmark("coldown_411/avx2", decimation<coldown_411_rows_avx2>);
     return true;
 }();
-#endif
+
+// What a decimator is held to: a copy of the raster.
+void copy(benchmark::State& state)
+{
+    std::vector<std::uint8_t> out(photo().size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), photo_ycc().data(), out.size());
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+
+BENCHMARK(copy)->Name("memcpy");
 
 void listing(benchmark::State& state)
 {

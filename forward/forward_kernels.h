@@ -1,38 +1,57 @@
-// The per-path kernels behind lumasplit's colour transform and decimators, for
-// the stages that pick one and for the tests that run each in turn.
+// SPDX-License-Identifier: MIT
+// The kernels behind lumasplit's stages, one body per kernel set (see
+// kernels/kernel.h), for the stages and for the tests that run each in turn.
 //
-// Every kernel converts `pixels` RGB pixels at `rgb` into Y/Cb/Cr at `out`
-// with the matrix c[0..8], producing exactly the bytes of the reference; it
-// reads and writes nothing outside the 3 * pixels bytes of each buffer.
+// A transform kernel converts `rows` rows of `width` RGB pixels at `rgb` into
+// Y/Cb/Cr at `out` with the matrix c[0..8] (forward.h gives the equations)
+// and gives every run of `group` pixels of a row (1, 2 or 4; a shorter last
+// run at the end of a row) the Cb and Cr of the run's first pixel, so a group
+// of 2 or 4 yields the bytes of coldown_422 or coldown_411 applied to the
+// full-chroma result. A decimator kernel does that sharing alone, from the
+// Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
+// reference kernel, and reads and writes nothing outside the 3 * width * rows
+// bytes of each buffer; `in` and `out` must not overlap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The plain per-pixel evaluation that defines the results.
-void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
+#include "kernels/kernel.h"
 
-// The decimators of `rows` rows of `width` pixels, in place (forward.h says
-// what each does): the plain loops, the ones the stages run, and the rest.
-void coldown_422_rows_reference(std::uint8_t* ycc, std::size_t width, std::size_t rows);
-void coldown_411_rows_reference(std::uint8_t* ycc, std::size_t width, std::size_t rows);
-void coldown_422_rows(std::uint8_t* ycc, std::size_t width, std::size_t rows);
-void coldown_411_rows(std::uint8_t* ycc, std::size_t width, std::size_t rows);
+// The transform with kernel set `k`.
+void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
+                    std::size_t group, const double c[9]);
 
-// Scalar, with the products looked up in exact per-value tables; any machine.
-void lumasplit_pixels_portable(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
+// The decimation by groups of `group` (2 or 4) with kernel set `k`.
+void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
+                  std::size_t group);
 
+// The bodies. The reference transform evaluates every pixel in doubles, one
+// rounding per operation, in the order that defines the results; `run` is
+// `pixels` pixels of one row starting at a run boundary.
+void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
+                             const double c[9]);
+void lumasplit_rows_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
+                              std::size_t group, const double c[9]);
+// Integer numerators with the double evaluation where they land on a
+// boundary (kernels/integer_matrix.h); the reference for other matrices.
+void lumasplit_rows_portable(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
+                             std::size_t group, const double c[9]);
+void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
+                            std::size_t group);
 #if defined(LUMA_X86_KERNELS)
-// Two pixels' products per instruction; every x86-64 machine has SSE2.
-void lumasplit_pixels_sse2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
-
-// Four per instruction; call only where __builtin_cpu_supports("avx2").
-void lumasplit_pixels_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, const double c[9]);
-
-// The decimators sixteen pixels at a time: with shifts and masks (SSE2), and
-// with byte shuffles (call only where __builtin_cpu_supports("avx2")).
-void coldown_422_rows_sse2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
-void coldown_411_rows_sse2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
-void coldown_422_rows_avx2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
-void coldown_411_rows_avx2(std::uint8_t* ycc, std::size_t width, std::size_t rows);
+// Call only where kernel_runs_here(kernel::avx2).
+void lumasplit_rows_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
+                         std::size_t group, const double c[9]);
+void coldown_rows_avx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
+                       std::size_t group);
 #endif
+
+// The integer form of a forward matrix (kernels/integer_matrix.h), usable only
+// where every numerator, offsets included, lies in 0..2559999, so that every
+// value is a sample 0..255 without wrapping.
+struct integer_matrix;
+integer_matrix lumasplit_integer_form(const double c[9]);
+
+// The offset 128 of Cb and Cr, as a numerator.
+inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;

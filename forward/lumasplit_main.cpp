@@ -47,15 +47,11 @@ void convert(int mode)
     raster ycc;
     {
         const raster rgb = ppm_read_raster(stdin, w, h);
+        // Any other mode, 1 included, keeps full chroma.
+        const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
         const double* m = forward_matrix;
-        ycc = lumasplit(rgb.get(), w, h, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+        ycc = lumasplit_decimated(rgb.get(), w, h, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
-    // Any other mode, 1 included, keeps full chroma. The released RGB raster's
-    // pages serve the decimated one.
-    if (mode == 2)
-        ycc = coldown_422(ycc.get(), w, h);
-    else if (mode == 3)
-        ycc = coldown_411(ycc.get(), w, h);
     ppm_write_image(stdout, w, h, ycc.get());
     ycc.reset();
     ppm_close_output(stdout);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the whole lumamerge pipeline, reader to image and listing, in
 // memory; the listing is parsed back and compared with the written raster.
 #include <algorithm>
@@ -9,22 +10,6 @@
 #include "fuzz/pipeline.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
-
-namespace {
-
-// Every fast kernel this machine can run; each must match the reference.
-std::vector<named_kernel> kernels()
-{
-    std::vector<named_kernel> k = {{"portable", lumamerge_pixels_portable}};
-#if defined(LUMA_X86_KERNELS)
-    k.push_back({"sse2", lumamerge_pixels_sse2});
-    if (__builtin_cpu_supports("avx2"))
-        k.push_back({"avx2", lumamerge_pixels_avx2});
-#endif
-    return k;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -42,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const raster ycc = ppm_read_raster(in, w, hh);
             const double* m = inverse_matrix;
             const raster rgb = lumamerge(ycc.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
-            check_kernels("lumamerge", lumamerge_pixels_reference, kernels(), inverse_matrix, ycc.get(), rgb.get(),
-                          raster_size(w, hh) / 3);
+            const std::size_t bytes = raster_size(w, hh);
+            check_kernels("lumamerge", rgb.get(), bytes, [&](kernel k, std::uint8_t* out) {
+                lumamerge_pixels(k, ycc.get(), out, bytes / 3, inverse_matrix);
+            });
             ppm_write_image(out, w, hh, rgb.get());
             write_pixel_listing(out, rgb.get(), w, hh);
             ppm_close_output(out);

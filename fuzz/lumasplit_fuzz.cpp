@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the whole lumasplit pipeline, reader to writer, in memory.
 // The first input byte picks the sampling mode; the rest is standard input.
 #include <algorithm>
@@ -8,22 +9,6 @@
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
 #include "fuzz/pipeline.h"
-
-namespace {
-
-// Every fast kernel this machine can run; each must match the reference.
-std::vector<named_kernel> kernels()
-{
-    std::vector<named_kernel> k = {{"portable", lumasplit_pixels_portable}};
-#if defined(LUMA_X86_KERNELS)
-    k.push_back({"sse2", lumasplit_pixels_sse2});
-    if (__builtin_cpu_supports("avx2"))
-        k.push_back({"avx2", lumasplit_pixels_avx2});
-#endif
-    return k;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -45,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double* m = forward_matrix;
             const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
             const std::size_t bytes = raster_size(w, hh);
-            check_kernels("lumasplit", lumasplit_pixels_reference, kernels(), forward_matrix, rgb.get(), full.get(),
-                          bytes / 3);
+            check_kernels("lumasplit", full.get(), bytes, [&](kernel k, std::uint8_t* out) {
+                lumasplit_rows(k, rgb.get(), out, bytes / 3, 1, 1, m);
+            });
             // Decimation must keep luma and give each pixel the chroma of the
             // first pixel of its group within the row.
             raster shared;
@@ -55,7 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else if (mode == 3)
                 shared = coldown_411(full.get(), w, hh);
             const std::uint8_t* final_raster = shared ? shared.get() : full.get();
+            // The tool's one pass, and every kernel's, must equal the stages.
+            const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
+            const raster fused = lumasplit_decimated(rgb.get(), w, hh, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6],
+                                                     m[7], m[8]);
+            if (bytes != 0 && std::memcmp(fused.get(), final_raster, bytes) != 0)
+                fuzz_fail("the one-pass transform and decimation differ from the stages");
+            check_kernels("one pass", final_raster, bytes, [&](kernel k, std::uint8_t* out) {
+                lumasplit_rows(k, rgb.get(), out, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
+                               static_cast<std::size_t>(group), m);
+            });
             if (shared) {
+                check_kernels("decimation", shared.get(), bytes, [&](kernel k, std::uint8_t* out) {
+                    coldown_rows(k, full.get(), out, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
+                                 static_cast<std::size_t>(group));
+                });
                 // Walk the pixels, not the rows: a 0 x 2^31 image has no pixels.
                 const std::size_t group = mode == 2 ? 2 : 4;
                 for (std::size_t i = 0; i < bytes; i += 3) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of both fuzzed pipelines: the output as the reader sees it again.
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "imageio/ppm.h"
+#include "kernels/kernel.h"
 
 // Checks that `out` (size bytes) is exactly "P6\n<w> <h>\n255\n" followed by
 // the raster bytes, and returns the offset of what follows the raster.
@@ -30,28 +32,17 @@ inline std::size_t check_written_image(const char* out, std::size_t size, int wi
     return header.size() + bytes;
 }
 
-// A colour-transform kernel as the stages and the tests call it.
-using pixel_kernel = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, const double*);
-
-struct named_kernel {
-    const char* name;
-    pixel_kernel run;
-};
-
-// The stage's output `converted` of `in` must be the reference's bytes, and so
-// must every kernel in `fast`, on any content and any pixel count (the vector
-// kernels' tails included).
-inline void check_kernels(const char* stage, pixel_kernel reference, const std::vector<named_kernel>& fast,
-                          const double* matrix, const std::uint8_t* in, const std::uint8_t* converted,
-                          std::size_t pixels)
+// Every kernel set this machine runs must write `want` (bytes long):
+// run(k, out) runs the stage's kernel k into out.
+template <class Run>
+void check_kernels(const char* stage, const std::uint8_t* want, std::size_t bytes, Run run)
 {
-    std::vector<std::uint8_t> want(3 * pixels), got(3 * pixels);
-    reference(in, want.data(), pixels, matrix);
-    if (!std::equal(want.begin(), want.end(), converted))
-        fuzz_fail((std::string(stage) + " differs from the reference evaluation").c_str());
-    for (const named_kernel& k : fast) {
-        k.run(in, got.data(), pixels, matrix);
-        if (got != want)
-            fuzz_fail((std::string(k.name) + " kernel differs from the reference").c_str());
+    std::vector<std::uint8_t> got(bytes);
+    for (kernel k : kernels_built) {
+        if (!kernel_runs_here(k))
+            continue;
+        run(k, got.data());
+        if (bytes != 0 && std::memcmp(got.data(), want, bytes) != 0)
+            fuzz_fail((std::string(stage) + ": the " + kernel_name(k) + " kernel differs").c_str());
     }
 }

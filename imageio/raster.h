@@ -6,16 +6,10 @@
 // (y * width + x) * 3 + c.
 #pragma once
 
-#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
-
-// The pixel arithmetic is defined on IEEE doubles evaluated one operation at a
-// time; refuse to build where that is not what `double` does.
-static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
-static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
 
 // Small rasters come from malloc; large ones are whole 2 MiB-aligned mappings
 // (`mapped` bytes long) so that they can be backed by huge pages, and a

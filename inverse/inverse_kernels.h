@@ -1,24 +1,36 @@
-// The per-path kernels behind lumamerge's colour transform, for the stage that
-// picks one and for the tests that run each in turn.
+// SPDX-License-Identifier: MIT
+// The kernels behind lumamerge's colour transform, one body per kernel set
+// (see kernels/kernel.h), for the stage and for the tests that run each in
+// turn.
 //
 // Every kernel converts `pixels` Y/Cb/Cr pixels at `ycc` into RGB at `out`
-// with the matrix d[0..8], producing exactly the bytes of the reference; it
-// reads and writes nothing outside the 3 * pixels bytes of each buffer.
+// with the matrix d[0..8] (inverse.h gives the equations and the clamp),
+// writing exactly the bytes of the reference; it reads and writes nothing
+// outside the 3 * pixels bytes of each buffer, which must not overlap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The plain per-pixel evaluation that defines the results.
+#include "kernels/kernel.h"
+
+// The transform with kernel set `k`.
+void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
+
+// The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 
-// Scalar, with the products looked up in exact per-value tables; any machine.
+// Integer numerators (kernels/integer_matrix.h), with the reference where
+// one lands on a boundary; the reference for matrices of another form.
 void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
-
 #if defined(LUMA_X86_KERNELS)
-// Two pixels' products per instruction; every x86-64 machine has SSE2.
-void lumamerge_pixels_sse2(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
-
-// Four per instruction; call only where __builtin_cpu_supports("avx2").
+// Call only where kernel_runs_here(kernel::avx2).
 void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 #endif
+
+// A numerator N (the sample's value times 10000) clamped so that N / 10000
+// rounded down is the sample and N is a multiple of 10000 only where the
+// double evaluation may decide: values at or below 0 give 0 either way, and
+// values above 255 (by more than the evaluation's error) give 255.
+inline constexpr std::int32_t lumamerge_numerator_low = 1;
+inline constexpr std::int32_t lumamerge_numerator_high = 2555555;

@@ -1,7 +1,16 @@
+// SPDX-License-Identifier: MIT
 // Y/Cb/Cr to RGB: the reference evaluation of lumamerge's colour transform,
-// and the stage that runs the fastest kernel this machine has.
+// the choice of kernel, and the stage.
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+
+#include <cfloat>
+#include <limits>
+
+// The results are defined on IEEE doubles evaluated one operation at a time;
+// refuse to build where that is not what `double` does.
+static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
+static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
 
 namespace {
 
@@ -35,21 +44,20 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
     }
 }
 
-namespace {
-
-void convert(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
+void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
 {
+    switch (k) {
+    case kernel::reference: lumamerge_pixels_reference(ycc, out, pixels, d); return;
+    case kernel::portable: lumamerge_pixels_portable(ycc, out, pixels, d); return;
+    case kernel::avx2:
 #if defined(LUMA_X86_KERNELS)
-    if (__builtin_cpu_supports("avx2"))
         lumamerge_pixels_avx2(ycc, out, pixels, d);
-    else
-        lumamerge_pixels_sse2(ycc, out, pixels, d);
 #else
-    lumamerge_pixels_portable(ycc, out, pixels, d);
+        lumamerge_pixels_portable(ycc, out, pixels, d);
 #endif
+        return;
+    }
 }
-
-}  // namespace
 
 raster lumamerge(const std::uint8_t* ycc, int width, int height,
                  double d0, double d1, double d2,
@@ -59,6 +67,6 @@ raster lumamerge(const std::uint8_t* ycc, int width, int height,
     const std::size_t bytes = raster_size(width, height);
     raster rgb = raster_alloc(bytes);
     const double d[9] = {d0, d1, d2, d3, d4, d5, d6, d7, d8};
-    convert(ycc, rgb.get(), bytes / 3, d);
+    lumamerge_pixels(kernel_chosen(), ycc, rgb.get(), bytes / 3, d);
     return rgb;
 }

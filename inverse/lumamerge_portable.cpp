@@ -1,34 +1,36 @@
-// lumamerge's colour transform with exact product tables, for any machine.
+// SPDX-License-Identifier: MIT
+// lumamerge's colour transform on integer numerators, for any machine.
 #include "inverse/inverse_kernels.h"
+#include "kernels/integer_matrix.h"
 
-namespace {
-
-std::uint8_t clamp_to_sample(double v)
-{
-    if (v > 255.0)
-        return 255;
-    if (v < 0.0)
-        return 0;
-    return static_cast<std::uint8_t>(v);
-}
-
-}  // namespace
+#include <algorithm>
 
 void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
 {
-    // Each of the nine products takes only 256 values, computed once here as
-    // the same double multiplications (of Y, Cb - 128, Cr - 128), so every
-    // rounding is kept and the per-pixel work is lookups and sums.
-    double t[9][256];
+    const integer_matrix m = integer_form(d);
+    if (!m.usable) {
+        lumamerge_pixels_reference(ycc, out, pixels, d);
+        return;
+    }
+    // k * v for each weight and sample value (Y as it is, Cb and Cr less 128).
+    std::int32_t t[9][256];
     for (int k = 0; k < 9; ++k)
         for (int v = 0; v < 256; ++v)
-            t[k][v] = static_cast<double>(k % 3 == 0 ? v : v - 128) * d[k];
+            t[k][v] = m.k[k] * (k % 3 == 0 ? v : v - 128);
+    // Samples that meet a non-integer weight: Y itself, Cb and Cr as offsets
+    // from 128, so zero means the sample adds nothing inexact.
+    const bool inexact[3] = {m.inexact[0], m.inexact[1], m.inexact[2]};
     for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint8_t y = ycc[3 * i];
-        const std::uint8_t cb = ycc[3 * i + 1];
-        const std::uint8_t cr = ycc[3 * i + 2];
-        out[3 * i] = clamp_to_sample((t[0][y] + t[1][cb]) + t[2][cr]);
-        out[3 * i + 1] = clamp_to_sample((t[3][y] + t[4][cb]) + t[5][cr]);
-        out[3 * i + 2] = clamp_to_sample((t[6][y] + t[7][cb]) + t[8][cr]);
+        const std::uint8_t* s = ycc + 3 * i;
+        const bool exact = (!inexact[0] || s[0] == 0) && (!inexact[1] || s[1] == 128) && (!inexact[2] || s[2] == 128);
+        bool boundary = false;
+        for (int r = 0; r < 3; ++r) {
+            const std::int32_t n = std::clamp(t[3 * r][s[0]] + t[3 * r + 1][s[1]] + t[3 * r + 2][s[2]],
+                                              lumamerge_numerator_low, lumamerge_numerator_high);
+            boundary |= n % 10000 == 0;
+            out[3 * i + static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(n / 10000);
+        }
+        if (boundary && !exact)
+            lumamerge_pixels_reference(s, out + 3 * i, 1, d);
     }
 }

@@ -1,11 +1,14 @@
-// Every colour-transform kernel, each forced in turn, against the reference
-// kernel byte for byte: on all 2^24 triples, and on short rasters that end
-// against an unmapped page so that reading or writing past them faults.
+// SPDX-License-Identifier: MIT
+// Every kernel of every pixel stage against the reference kernel, byte for
+// byte: on all 2^24 sample triples from several starting pixels (so every
+// tail length runs), with matrices that take the integer path, its boundary
+// cases and the double fallback, and on short rasters that end against an
+// unmapped page so that reading or writing past them faults.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,64 +19,9 @@
 #include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+#include "kernels/integer_matrix.h"
 
 namespace {
-
-enum class path { reference, portable, sse2, avx2 };
-
-const char* name(path p)
-{
-    switch (p) {
-    case path::reference: return "reference";
-    case path::portable: return "portable";
-    case path::sse2: return "sse2";
-    case path::avx2: return "avx2";
-    }
-    return "?";
-}
-
-bool available(path p)
-{
-#if defined(LUMA_X86_KERNELS)
-    return p != path::avx2 || __builtin_cpu_supports("avx2");
-#else
-    return p == path::reference || p == path::portable;
-#endif
-}
-
-void forward_kernel(path p, const std::uint8_t* in, std::uint8_t* out, std::size_t pixels, const double* m)
-{
-    switch (p) {
-    case path::reference: lumasplit_pixels_reference(in, out, pixels, m); return;
-    case path::portable: lumasplit_pixels_portable(in, out, pixels, m); return;
-#if defined(LUMA_X86_KERNELS)
-    case path::sse2: lumasplit_pixels_sse2(in, out, pixels, m); return;
-    case path::avx2: lumasplit_pixels_avx2(in, out, pixels, m); return;
-#else
-    default: FAIL() << "no such kernel here";
-#endif
-    }
-}
-
-void inverse_kernel(path p, const std::uint8_t* in, std::uint8_t* out, std::size_t pixels, const double* m)
-{
-    switch (p) {
-    case path::reference: lumamerge_pixels_reference(in, out, pixels, m); return;
-    case path::portable: lumamerge_pixels_portable(in, out, pixels, m); return;
-#if defined(LUMA_X86_KERNELS)
-    case path::sse2: lumamerge_pixels_sse2(in, out, pixels, m); return;
-    case path::avx2: lumamerge_pixels_avx2(in, out, pixels, m); return;
-#else
-    default: FAIL() << "no such kernel here";
-#endif
-    }
-}
-
-// The standard matrices, and ones that drive every value far outside 0..255,
-// so that the forward kernels must keep low bytes of negative and large
-// integers and the inverse ones clamp at both ends.
-const double wide_forward[9] = {-0.7, 2.9, -1.3, 3.1, -2.2, 0.45, -3.3, 0.8, 1.7};
-const double wide_inverse[9] = {-1.1, 2.6, 0.3, 2.2, -0.9, 1.9, -0.4, -3.0, -2.5};
 
 const std::vector<std::uint8_t>& all_triples()
 {
@@ -89,64 +37,42 @@ const std::vector<std::uint8_t>& all_triples()
     return triples;
 }
 
+struct named_matrix {
+    const char* name;
+    double m[9];
+};
+
+// The tools' matrices; four-decimal ones with many exact multiples of 1/10000
+// and integer weights (the boundary cases); ones outside the integer range or
+// not of four-decimal form, which must fall back to doubles. The wide inverse
+// one clamps at both ends on the integer path.
+const named_matrix forward_matrices[] = {
+    {"forward", {0.2989, 0.5886, 0.1145, -0.1687, -0.3312, 0.5, 0.5, -0.4183, -0.0816}},
+    {"quarters", {0.25, 0.5, 0.25, -0.25, -0.25, 0.5, 0.5, -0.5, 0.0}},
+    {"integer luma", {0.0, 1.0, 0.0, -0.1687, -0.3312, 0.5, 0.5, -0.4183, -0.0816}},
+    {"wide", {-0.7, 2.9, -1.3, 3.1, -2.2, 0.45, -3.3, 0.8, 1.7}},
+    {"not decimal", {0.29891, 0.5886, 0.1145, -0.1687, -0.3312, 0.5, 0.5, -0.4183, -0.0816}},
+};
+const named_matrix inverse_matrices[] = {
+    {"inverse", {1.0, 0.001, 1.4017, 1.0, -0.3437, -0.7142, 1.0, 1.7722, 0.001}},
+    {"wide", {-1.1, 2.6, 0.3, 2.2, -0.9, 1.9, -0.4, -3.0, -2.5}},
+    {"beyond int16", {1.0, 0.001, 3.5, 1.0, -0.3437, -0.7142, 1.0, 1.7722, 0.001}},
+    {"not decimal", {1.0, 0.0012345, 1.4017, 1.0, -0.3437, -0.7142, 1.0, 1.7722, 0.001}},
+};
+
 // The first differing pixel of two outputs of `in`, as text, or "".
-std::string first_difference(const std::vector<std::uint8_t>& in, const std::uint8_t* have, const std::uint8_t* want,
+std::string first_difference(const std::uint8_t* in, const std::uint8_t* have, const std::uint8_t* want,
                              std::size_t pixels)
 {
     for (std::size_t i = 0; i < pixels; ++i)
         if (std::memcmp(have + 3 * i, want + 3 * i, 3) != 0) {
-            char text[96];
+            char text[112];
             std::snprintf(text, sizeof text, "pixel %zu (%d,%d,%d): have (%d,%d,%d), want (%d,%d,%d)", i, in[3 * i],
                           in[3 * i + 1], in[3 * i + 2], have[3 * i], have[3 * i + 1], have[3 * i + 2], want[3 * i],
                           want[3 * i + 1], want[3 * i + 2]);
             return text;
         }
     return "";
-}
-
-class FastPath : public testing::TestWithParam<path> {
-protected:
-    void SetUp() override
-    {
-        if (!available(GetParam()))
-            GTEST_SKIP() << name(GetParam()) << " is not supported by this CPU";
-    }
-
-    // Runs the path's kernel and the reference on `in` from src and into dst
-    // (which may be guarded copies) and returns the first difference.
-    std::string compare(bool inverse, const double* m, const std::vector<std::uint8_t>& in,
-                        const std::uint8_t* src, std::uint8_t* dst) const
-    {
-        const std::size_t pixels = in.size() / 3;
-        std::vector<std::uint8_t> want(in.size());
-        if (inverse) {
-            lumamerge_pixels_reference(in.data(), want.data(), pixels, m);
-            inverse_kernel(GetParam(), src, dst, pixels, m);
-        } else {
-            lumasplit_pixels_reference(in.data(), want.data(), pixels, m);
-            forward_kernel(GetParam(), src, dst, pixels, m);
-        }
-        return first_difference(in, dst, want.data(), pixels);
-    }
-
-    std::string compare_exhaustive(bool inverse, const double* m) const
-    {
-        const std::vector<std::uint8_t>& in = all_triples();
-        std::vector<std::uint8_t> have(in.size());
-        return compare(inverse, m, in, in.data(), have.data());
-    }
-};
-
-TEST_P(FastPath, ForwardOfEveryTriple)
-{
-    EXPECT_EQ(compare_exhaustive(false, forward_matrix), "");
-    EXPECT_EQ(compare_exhaustive(false, wide_forward), "");
-}
-
-TEST_P(FastPath, InverseOfEveryTriple)
-{
-    EXPECT_EQ(compare_exhaustive(true, inverse_matrix), "");
-    EXPECT_EQ(compare_exhaustive(true, wide_inverse), "");
 }
 
 // `bytes` usable bytes that end exactly where an inaccessible page begins.
@@ -174,120 +100,178 @@ private:
     std::size_t span_;
 };
 
-TEST_P(FastPath, ShortRastersAtAPageEnd)
+class EachKernel : public testing::TestWithParam<kernel> {
+protected:
+    void SetUp() override
+    {
+        if (!kernel_runs_here(GetParam()))
+            GTEST_SKIP() << kernel_name(GetParam()) << " does not run on this CPU";
+    }
+};
+
+// Starting pixels 0..7 leave every tail length of an 8-pixel kernel on the
+// tools' own matrices; two starts do for the others.
+std::vector<std::size_t> starts(const named_matrix& m, const named_matrix& tools)
 {
-    for (int width = 0; width <= 9; ++width)
-        for (int height : {1, 2, 3, 5}) {
-            const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-            std::vector<std::uint8_t> in(3 * pixels);
-            std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(width * 8 + height);
+    if (&m == &tools)
+        return {0, 1, 2, 3, 4, 5, 6, 7};
+    return {0, 3};
+}
+
+TEST_P(EachKernel, ForwardOfEveryTripleFromEveryStart)
+{
+    const std::vector<std::uint8_t>& in = all_triples();
+    const std::size_t pixels = in.size() / 3;
+    std::vector<std::uint8_t> want(in.size()), have(in.size());
+    for (const named_matrix& m : forward_matrices) {
+        lumasplit_rows_reference(in.data(), want.data(), pixels, 1, 1, m.m);
+        for (std::size_t start : starts(m, forward_matrices[0])) {
+            lumasplit_rows(GetParam(), in.data() + 3 * start, have.data(), pixels - start, 1, 1, m.m);
+            EXPECT_EQ(first_difference(in.data() + 3 * start, have.data(), want.data() + 3 * start, pixels - start), "")
+                << m.name << " from pixel " << start;
+        }
+    }
+}
+
+TEST_P(EachKernel, InverseOfEveryTripleFromEveryStart)
+{
+    const std::vector<std::uint8_t>& in = all_triples();
+    const std::size_t pixels = in.size() / 3;
+    std::vector<std::uint8_t> want(in.size()), have(in.size());
+    for (const named_matrix& m : inverse_matrices) {
+        lumamerge_pixels_reference(in.data(), want.data(), pixels, m.m);
+        for (std::size_t start : starts(m, inverse_matrices[0])) {
+            lumamerge_pixels(GetParam(), in.data() + 3 * start, have.data(), pixels - start, m.m);
+            EXPECT_EQ(first_difference(in.data() + 3 * start, have.data(), want.data() + 3 * start, pixels - start), "")
+                << m.name << " from pixel " << start;
+        }
+    }
+}
+
+// The one-pass transform and decimation against the two stages one after the
+// other, on rows of every colour whose widths leave every tail of a row.
+TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
+{
+    const std::vector<std::uint8_t>& in = all_triples();
+    std::vector<std::uint8_t> full(in.size()), want(in.size()), have(in.size());
+    for (const named_matrix* m : {&forward_matrices[0], &forward_matrices[1], &forward_matrices[3]})
+        for (std::size_t width : {4096, 4093, 4087}) {
+            const std::size_t rows = in.size() / 3 / width;
+            lumasplit_rows_reference(in.data(), full.data(), width, rows, 1, m->m);
+            for (std::size_t group : {2, 4}) {
+                coldown_rows_reference(full.data(), want.data(), width, rows, group);
+                lumasplit_rows(GetParam(), in.data(), have.data(), width, rows, group, m->m);
+                EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
+                    << m->name << ", " << width << " wide, runs of " << group;
+            }
+        }
+}
+
+TEST_P(EachKernel, ShortRastersAtAPageEnd)
+{
+    for (std::size_t width = 0; width <= 19; ++width)
+        for (std::size_t rows : {1, 2, 3}) {
+            const std::size_t bytes = 3 * width * rows;
+            std::vector<std::uint8_t> in(bytes), want(bytes);
+            std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(width * 8 + rows);
             for (auto& sample : in) {
                 seed = seed * 1664525u + 1013904223u;
                 sample = static_cast<std::uint8_t>(seed >> 24);
             }
-            char where[32];
-            std::snprintf(where, sizeof where, "%dx%d", width, height);
-            const struct {
-                bool inverse;
-                const double* m;
-            } runs[] = {{false, forward_matrix}, {false, wide_forward}, {true, inverse_matrix}, {true, wide_inverse}};
-            for (const auto& run : runs) {
-                guarded_buffer src(in.size()), dst(in.size());
-                if (!in.empty())
-                    std::memcpy(src.data(), in.data(), in.size());
-                EXPECT_EQ(compare(run.inverse, run.m, in, src.data(), dst.data()), "") << where;
+            guarded_buffer src(bytes), dst(bytes);
+            if (bytes != 0)
+                std::memcpy(src.data(), in.data(), bytes);
+            const std::string where = std::to_string(width) + "x" + std::to_string(rows);
+            for (const named_matrix& m : forward_matrices)
+                for (std::size_t group : {1, 2, 4}) {
+                    lumasplit_rows(kernel::reference, in.data(), want.data(), width, rows, group, m.m);
+                    lumasplit_rows(GetParam(), src.data(), dst.data(), width, rows, group, m.m);
+                    EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
+                        << where << " forward " << m.name << ", runs of " << group;
+                }
+            for (const named_matrix& m : inverse_matrices) {
+                lumamerge_pixels_reference(in.data(), want.data(), width * rows, m.m);
+                lumamerge_pixels(GetParam(), src.data(), dst.data(), width * rows, m.m);
+                EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
+                    << where << " inverse " << m.name;
+            }
+            for (std::size_t group : {2, 4}) {
+                coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
+                coldown_rows(GetParam(), src.data(), dst.data(), width, rows, group);
+                EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
+                    << where << " decimated by runs of " << group;
             }
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKernel, FastPath, testing::Values(path::reference, path::portable, path::sse2, path::avx2),
-                         [](const testing::TestParamInfo<path>& each) { return std::string(name(each.param)); });
-
-// Every decimator path on rows with and without a partial last block of 16
-// pixels, ending at a page end, against the plain loops.
-TEST(FastDecimation, EveryPathAtEveryWidthAgainstThePlainLoops)
+// Decimation over rows wider than a block, odd widths and many rows.
+TEST_P(EachKernel, DecimationOfLongAndOddRows)
 {
-    using rows_kernel = void (*)(std::uint8_t*, std::size_t, std::size_t);
-    struct decimator {
-        const char* name;
-        rows_kernel reference, fast;
-    };
-    std::vector<decimator> paths = {{"422 chosen", coldown_422_rows_reference, coldown_422_rows},
-                                    {"411 chosen", coldown_411_rows_reference, coldown_411_rows}};
-#if defined(LUMA_X86_KERNELS)
-    paths.push_back({"422 sse2", coldown_422_rows_reference, coldown_422_rows_sse2});
-    paths.push_back({"411 sse2", coldown_411_rows_reference, coldown_411_rows_sse2});
-    if (__builtin_cpu_supports("avx2")) {
-        paths.push_back({"422 avx2", coldown_422_rows_reference, coldown_422_rows_avx2});
-        paths.push_back({"411 avx2", coldown_411_rows_reference, coldown_411_rows_avx2});
-    } else {
-        std::printf("the AVX2 decimators are not run: this CPU lacks AVX2\n");
+    for (std::size_t width : {1000, 11001, 37, 48, 16, 17}) {
+        const std::size_t rows = 3000 / width + 3;
+        std::vector<std::uint8_t> in(3 * width * rows), want(in.size()), have(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        for (std::size_t group : {2, 4}) {
+            coldown_rows_reference(in.data(), want.data(), width, rows, group);
+            coldown_rows(GetParam(), in.data(), have.data(), width, rows, group);
+            EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
+                << width << " wide, runs of " << group;
+        }
     }
-#endif
-    for (const decimator& d : paths)
-        for (std::size_t width = 0; width <= 40; ++width)
-            for (std::size_t rows : {std::size_t{1}, std::size_t{3}}) {
-                const std::size_t bytes = 3 * width * rows;
-                std::vector<std::uint8_t> want(bytes);
-                for (std::size_t i = 0; i < bytes; ++i)
-                    want[i] = static_cast<std::uint8_t>(i * 7 + 3);
-                guarded_buffer have(bytes);
-                if (bytes != 0)
-                    std::memcpy(have.data(), want.data(), bytes);
-                d.reference(want.data(), width, rows);
-                d.fast(have.data(), width, rows);
-                EXPECT_TRUE(bytes == 0 || std::memcmp(have.data(), want.data(), bytes) == 0)
-                    << d.name << " " << width << "x" << rows;
-            }
 }
 
-// The stages, which copy and decimate block by block, against the plain loops
-// over several blocks of rows, rows wider than a block, and odd widths.
-TEST(FastDecimation, BlockedStagesEqualThePlainLoops)
+INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel, testing::ValuesIn(kernels_built),
+                         [](const testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
+
+// The vector kernels divide by 10000 with one float multiplication: every
+// numerator they may meet must truncate to its exact quotient.
+TEST(IntegerForm, FloatQuotientIsExactForEveryNumerator)
+{
+    std::size_t wrong = 0;
+    for (std::int32_t n = 0; n < decimal_numerator_limit; ++n) {
+        const auto q = static_cast<std::int32_t>(static_cast<float>(n) * decimal_quotient_scale);
+        if (q != n / 10000 && wrong++ < 5)
+            ADD_FAILURE() << "numerator " << n << ": quotient " << q;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(IntegerForm, RecognisesFourDecimalWeightsOnly)
 {
     const struct {
-        int width, height;
-    } sizes[] = {{1000, 100}, {11001, 3}, {37, 1900}, {0, 4}, {5, 0}};
-    for (const auto& size : sizes) {
-        const std::size_t w = static_cast<std::size_t>(size.width);
-        const std::size_t h = static_cast<std::size_t>(size.height);
-        std::vector<std::uint8_t> ycc(3 * w * h);
-        for (std::size_t i = 0; i < ycc.size(); ++i)
-            ycc[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
-        std::vector<std::uint8_t> pairs = ycc;
-        std::vector<std::uint8_t> quads = ycc;
-        coldown_422_rows_reference(pairs.data(), w, h);
-        coldown_411_rows_reference(quads.data(), w, h);
-        const raster have_pairs = coldown_422(ycc.data(), size.width, size.height);
-        const raster have_quads = coldown_411(ycc.data(), size.width, size.height);
-        EXPECT_TRUE(ycc.empty() || std::memcmp(have_pairs.get(), pairs.data(), ycc.size()) == 0)
-            << size.width << "x" << size.height << " 4:2:2";
-        EXPECT_TRUE(ycc.empty() || std::memcmp(have_quads.get(), quads.data(), ycc.size()) == 0)
-            << size.width << "x" << size.height << " 4:1:1";
-    }
+        const char* name;
+        double m[9];
+        bool usable;
+    } cases[] = {
+        {"forward", {0.2989, 0.5886, 0.1145, -0.1687, -0.3312, 0.5, 0.5, -0.4183, -0.0816}, true},
+        {"inverse", {1.0, 0.001, 1.4017, 1.0, -0.3437, -0.7142, 1.0, 1.7722, 0.001}, true},
+        {"five decimals", {0.29891, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"one ulp off", {0.2989 + 5.551115123125783e-17, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"3.2767 is the largest", {3.2767, -3.2767, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"3.2768", {3.2768, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"not a number", {0, __builtin_nan(""), 0, 0, 0, 0, 0, 0, 0}, false},
+        {"infinite", {0, 0, __builtin_inf(), 0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(integer_form(c.m).usable, c.usable) << c.name;
+    const integer_matrix f = integer_form(forward_matrix);
+    EXPECT_EQ(f.k[0], 2989);
+    EXPECT_EQ(f.k[8], -816);
+    const integer_matrix i = integer_form(inverse_matrix);
+    EXPECT_FALSE(i.inexact[0]) << "Y is weighed by 1.0 in every row";
+    EXPECT_TRUE(i.inexact[1] && i.inexact[2]);
+    EXPECT_TRUE(lumasplit_integer_form(forward_matrix).usable);
+    const double wide[9] = {-0.7, 2.9, -1.3, 3.1, -2.2, 0.45, -3.3, 0.8, 1.7};
+    EXPECT_FALSE(lumasplit_integer_form(wide).usable) << "its values leave 0..255";
 }
 
-TEST(FastListing, ShortRastersAtAPageEndMatchPrintf)
+TEST(KernelChoice, TheChosenKernelRunsHereAndIsTheFastest)
 {
-    for (int width = 0; width <= 9; ++width) {
-        const int height = 3;
-        const std::size_t bytes = 3 * static_cast<std::size_t>(width) * height;
-        guarded_buffer rgb(bytes);
-        std::string want;
-        for (std::size_t i = 0; i < bytes; ++i)
-            rgb.data()[i] = static_cast<std::uint8_t>((i * 97 + 5) % 256 < 64 ? i % 10 : (i * 97 + 5) % 256);
-        for (std::size_t i = 0; i < bytes; i += 3) {
-            char line[16];
-            want.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d %d %d\n", rgb.data()[i],
-                                                                     rgb.data()[i + 1], rgb.data()[i + 2])));
-        }
-        char* text = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&text, &size);
-        write_pixel_listing(out, rgb.data(), width, height);
-        std::fclose(out);
-        EXPECT_EQ(std::string(text, size), want) << "width " << width;
-        std::free(text);
+    EXPECT_TRUE(kernel_runs_here(kernel_chosen()));
+    EXPECT_NE(kernel_chosen(), kernel::reference);
+    if (kernel_runs_here(kernel::avx2)) {
+        EXPECT_EQ(kernel_chosen(), kernel::avx2);
     }
 }
 

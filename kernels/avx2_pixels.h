@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// Vector helpers shared by the AVX2 colour-transform kernels: eight pixels of
+// three samples in, their integer numerators, and eight pixels out.
+//
+// Include this only from units compiled with -mavx2 (and never -mfma). All
+// of it has internal linkage, so no unit built with other flags can end up
+// calling a copy compiled for AVX2, nor the reverse.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "kernels/integer_matrix.h"
+
+namespace {
+
+// A 32-byte shuffle control (-128 clears a byte), as pshufb works: each
+// 16-byte half picks from its own half.
+struct avx2_control {
+    alignas(32) signed char at[32];
+};
+
+// Eight pixels are held as pixels 0-3 in bytes 0..11 of the low half and
+// pixels 4-7 in bytes 4..15 of the high half (see avx2_load8).
+constexpr int avx2_pixel_byte(int half, int pixel)
+{
+    return half == 0 ? 3 * pixel : 4 + 3 * pixel;
+}
+
+// Each pixel's samples `first` and `second` (or zero where second is -1) as
+// two 16-bit lanes of a 32-bit lane, pixels in order.
+constexpr avx2_control avx2_pair_control(int first, int second)
+{
+    avx2_control s{};
+    for (int half = 0; half < 2; ++half)
+        for (int pixel = 0; pixel < 4; ++pixel) {
+            signed char* lane = s.at + 16 * half + 4 * pixel;
+            lane[0] = static_cast<signed char>(avx2_pixel_byte(half, pixel) + first);
+            lane[1] = -128;
+            lane[2] = second < 0 ? -128 : static_cast<signed char>(avx2_pixel_byte(half, pixel) + second);
+            lane[3] = -128;
+        }
+    return s;
+}
+
+// Bytes 0, 1, 2 of each 32-bit lane packed into the first 12 bytes of each half.
+constexpr avx2_control avx2_pack_control()
+{
+    avx2_control s{};
+    for (int half = 0; half < 2; ++half)
+        for (int j = 0; j < 16; ++j)
+            s.at[16 * half + j] = j < 12 ? static_cast<signed char>(j / 3 * 4 + j % 3) : -128;
+    return s;
+}
+
+constexpr avx2_control avx2_pairs_01 = avx2_pair_control(0, 1);
+constexpr avx2_control avx2_pairs_2 = avx2_pair_control(2, -1);
+constexpr avx2_control avx2_pack = avx2_pack_control();
+
+inline __m256i avx2_control_vector(const avx2_control& s)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(s.at));
+}
+
+// Eight pixels (24 bytes) at src, reading nothing past them.
+inline __m256i avx2_load8(const std::uint8_t* src)
+{
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Eight samples 0..255 (one per 32-bit lane) of each channel stored as eight
+// pixels (24 bytes) at dst, writing nothing past them.
+inline void avx2_store8(std::uint8_t* dst, __m256i s0, __m256i s1, __m256i s2)
+{
+    __m256i t = _mm256_or_si256(s0, _mm256_or_si256(_mm256_slli_epi32(s1, 8), _mm256_slli_epi32(s2, 16)));
+    t = _mm256_shuffle_epi8(t, avx2_control_vector(avx2_pack));
+    t = _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(t));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(t, 1));
+}
+
+// Pairs of 16-bit weights (a, b) in every 32-bit lane, for _mm256_madd_epi16.
+inline __m256i avx2_weights(std::int16_t a, std::int16_t b)
+{
+    return _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint16_t>(a))
+                             | static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(b)) << 16));
+}
+
+// n / 10000 rounded down for numerators 0 <= n < decimal_numerator_limit, and
+// in `multiple` all ones where n is a multiple of 10000.
+inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
+{
+    const __m256 f = _mm256_cvtepi32_ps(n);  // exact: n < 2^24
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(decimal_quotient_scale)));
+    // q * 10000 is exact in floats too, so equality is exact.
+    const __m256 back = _mm256_mul_ps(_mm256_cvtepi32_ps(q), _mm256_set1_ps(10000.0f));
+    multiple = _mm256_castps_si256(_mm256_cmp_ps(back, f, _CMP_EQ_OQ));
+    return q;
+}
+
+// All ones in the 32-bit lanes whose pixel has a non-zero sample where
+// `mask_a` or `mask_b` keeps one (the samples that meet non-integer weights).
+inline __m256i avx2_meets_inexact(__m256i a, __m256i mask_a, __m256i b, __m256i mask_b)
+{
+    const __m256i kept = _mm256_or_si256(_mm256_and_si256(a, mask_a), _mm256_and_si256(b, mask_b));
+    return _mm256_xor_si256(_mm256_cmpeq_epi32(kept, _mm256_setzero_si256()), _mm256_set1_epi32(-1));
+}
+
+}  // namespace

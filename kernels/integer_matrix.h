@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Colour matrices whose weights are four-decimal numbers, as integers.
+//
+// When every weight is the double nearest to k/10000 for an integer k, the
+// exact value of a weighted sum of integer samples (with an integer offset)
+// is N/10000 for an integer N, and the double evaluation that defines the
+// results differs from it by far less than 1/10000. It therefore truncates to
+// N/10000 rounded toward zero, unless N is a multiple of 10000: there the
+// double roundings decide, and the pixel must be evaluated in doubles. Such a
+// pixel needs no double evaluation when every sample that a non-integer
+// weight meets is zero, since every product and sum is then exact.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+struct integer_matrix {
+    bool usable;          // every weight is nearest to k/10000 with |k| < 2^15
+    std::int16_t k[9];    // row-major, as the matrix
+    bool inexact[3];      // some row weighs input i by a non-integer
+};
+
+// The integer form of the nine weights m[0..8]; usable is false when a weight
+// is not of that form.
+integer_matrix integer_form(const double m[9]);
+
+// The smallest and largest numerator that row r of `m` gives for samples
+// 0..255, with `offset` (already times 10000) added.
+std::int64_t integer_row_min(const integer_matrix& m, int r, std::int64_t offset);
+std::int64_t integer_row_max(const integer_matrix& m, int r, std::int64_t offset);
+
+// float(N) times this is at least N/10000 and truncates to exactly N/10000
+// (rounded down) for every 0 <= N < 2560000: it is the float just above
+// 1/10000. Vector kernels divide with it; a test checks every N.
+inline constexpr float decimal_quotient_scale = 0x1.a36e3p-14f;
+static_assert(std::bit_cast<std::uint32_t>(decimal_quotient_scale) == 0x38d1b718u,
+              "the float just above 0.0001f");
+
+// The numerators that the vector kernels divide stay below this.
+inline constexpr std::int32_t decimal_numerator_limit = 2560000;
