@@ -49,12 +49,15 @@ void convert_rows(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width,
             for (int r = 0; r < 3; ++r)
                 q[r] = avx2_quotient(_mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r])),
                                      multiple[r]);
-            const __m256i boundary = _mm256_and_si256(
-                _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2])),
-                avx2_meets_inexact(a, inexact_01, b, inexact_2));
-            if (!_mm256_testz_si256(boundary, boundary)) {
-                lumasplit_run_reference(src + 3 * x, dst + 3 * x, 8, group, c);
-                continue;
+            // Boundaries are rare: look at the samples only when a numerator is a
+            // multiple of 10000.
+            const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
+            if (!_mm256_testz_si256(multiples, multiples)) {
+                const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
+                if (!_mm256_testz_si256(boundary, boundary)) {
+                    lumasplit_run_reference(src + 3 * x, dst + 3 * x, 8, group, c);
+                    continue;
+                }
             }
             avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// lumasplit's colour transform on integer numerators, for any machine.
+// lumasplit's colour transform on integer numerators in fixed point, for any
+// machine: per pixel, table lookups and sums, with no multiplication.
 #include "forward/forward_kernels.h"
 #include "kernels/integer_matrix.h"
 
@@ -7,21 +8,70 @@
 
 namespace {
 
-struct numerators {
-    std::int32_t t[9][256];  // k * v, with the chroma offset in Cb's and Cr's first column
+struct tables {
+    std::int64_t t[9][256];    // k * v / 10000 in 32.32, chroma offset in Cb's and Cr's first column
     unsigned char inexact[3];  // 0xff where a non-integer weight meets input i
 
-    std::int32_t row(int r, const std::uint8_t* px) const
+    std::int64_t row(int r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
-        return t[3 * r][px[0]] + t[3 * r + 1][px[1]] + t[3 * r + 2][px[2]];
+        return t[3 * r][red] + t[3 * r + 1][green] + t[3 * r + 2][blue];
     }
 
-    // Whether the double evaluation must decide this numerator's sample.
-    bool on_boundary(std::int32_t n, const std::uint8_t* px) const
+    // A sample whose numerator may be a multiple of 10000 is decided by the
+    // doubles, unless every sample meeting a non-integer weight is zero: then
+    // every term is exact and so is the sum.
+    bool exact(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
-        return n % 10000 == 0 && ((px[0] & inexact[0]) | (px[1] & inexact[1]) | (px[2] & inexact[2])) != 0;
+        return ((red & inexact[0]) | (green & inexact[1]) | (blue & inexact[2])) == 0;
     }
 };
+
+// Every numerator is at least 0 (lumasplit_integer_form), so the integer
+// part is the value truncated toward zero.
+std::uint8_t sample(std::int64_t fixed)
+{
+    return static_cast<std::uint8_t>(fixed >> 32);
+}
+
+bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
+{
+    for (std::size_t j = 0; j < pixels; ++j)
+        if (!n.exact(s[3 * j], s[3 * j + 1], s[3 * j + 2]))
+            return false;
+    return true;
+}
+
+template <std::size_t group>
+void convert(const tables& n, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
+             const double c[9])
+{
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* src = rgb + 3 * width * y;
+        std::uint8_t* dst = out + 3 * width * y;
+        // One run at a time: its first pixel's chroma, then every pixel's Y.
+        for (std::size_t x = 0; x < width; x += group) {
+            const std::size_t pixels = std::min(group, width - x);
+            const std::uint8_t* s = src + 3 * x;
+            std::uint8_t* d = dst + 3 * x;
+            // Samples into locals first: stores through `d` could alias them.
+            const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
+            const std::int64_t cb = n.row(1, r0, g0, b0);
+            const std::int64_t cr = n.row(2, r0, g0, b0);
+            bool boundary = decimal_fixed_point_near_integer(cb) | decimal_fixed_point_near_integer(cr);
+            for (std::size_t j = 0; j < pixels; ++j) {
+                const std::uint8_t r = s[3 * j], g = s[3 * j + 1], b = s[3 * j + 2];
+                const std::int64_t luma = n.row(0, r, g, b);
+                boundary |= decimal_fixed_point_near_integer(luma);
+                d[3 * j] = sample(luma);
+                d[3 * j + 1] = sample(cb);
+                d[3 * j + 2] = sample(cr);
+            }
+            // Rare: look at the samples only then.
+            if (boundary && !all_exact(n, s, pixels))
+                lumasplit_run_reference(s, d, pixels, group, c);
+        }
+    }
+}
 
 }  // namespace
 
@@ -29,39 +79,21 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::uint8_t* out, std::si
                              std::size_t group, const double c[9])
 {
     const integer_matrix m = lumasplit_integer_form(c);
-    if (!m.usable) {
+    if (!m.usable || (group != 1 && group != 2 && group != 4)) {
         lumasplit_rows_reference(rgb, out, width, rows, group, c);
         return;
     }
-    numerators n;
+    tables n;
     for (int k = 0; k < 9; ++k)
         for (int v = 0; v < 256; ++v)
-            n.t[k][v] = m.k[k] * v + (k == 3 || k == 6 ? lumasplit_chroma_offset : 0);
+            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v)
+                        + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
     for (int i = 0; i < 3; ++i)
         n.inexact[i] = m.inexact[i] ? 0xff : 0;
-
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* src = rgb + 3 * width * y;
-        std::uint8_t* dst = out + 3 * width * y;
-        // One run at a time: its first pixel's chroma, then every pixel's Y.
-        // All numerators are non-negative, so division truncates as the
-        // doubles do.
-        for (std::size_t x = 0; x < width; x += group) {
-            const std::size_t pixels = std::min(group, width - x);
-            const std::uint8_t* s = src + 3 * x;
-            std::uint8_t* d = dst + 3 * x;
-            const std::int32_t cb = n.row(1, s);
-            const std::int32_t cr = n.row(2, s);
-            bool boundary = n.on_boundary(cb, s) || n.on_boundary(cr, s);
-            for (std::size_t j = 0; j < pixels; ++j) {
-                const std::int32_t luma = n.row(0, s + 3 * j);
-                boundary |= n.on_boundary(luma, s + 3 * j);
-                d[3 * j] = static_cast<std::uint8_t>(luma / 10000);
-                d[3 * j + 1] = static_cast<std::uint8_t>(cb / 10000);
-                d[3 * j + 2] = static_cast<std::uint8_t>(cr / 10000);
-            }
-            if (boundary)
-                lumasplit_run_reference(s, d, pixels, group, c);
-        }
-    }
+    if (group == 2)
+        convert<2>(n, rgb, out, width, rows, c);
+    else if (group == 4)
+        convert<4>(n, rgb, out, width, rows, c);
+    else
+        convert<1>(n, rgb, out, width, rows, c);
 }

@@ -27,10 +27,3 @@ void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::
 // Call only where kernel_runs_here(kernel::avx2).
 void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 #endif
-
-// A numerator N (the sample's value times 10000) clamped so that N / 10000
-// rounded down is the sample and N is a multiple of 10000 only where the
-// double evaluation may decide: values at or below 0 give 0 either way, and
-// values above 255 (by more than the evaluation's error) give 255.
-inline constexpr std::int32_t lumamerge_numerator_low = 1;
-inline constexpr std::int32_t lumamerge_numerator_high = 2555555;

@@ -23,8 +23,6 @@ void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size
     const __m256i offset_2 = avx2_weights(128, 0);
     const __m256i inexact_01 = avx2_weights(m.inexact[0] ? -1 : 0, m.inexact[1] ? -1 : 0);
     const __m256i inexact_2 = avx2_weights(m.inexact[2] ? -1 : 0, 0);
-    const __m256i low = _mm256_set1_epi32(lumamerge_numerator_low);
-    const __m256i high = _mm256_set1_epi32(lumamerge_numerator_high);
     const __m256i pairs_01 = avx2_control_vector(avx2_pairs_01);
     const __m256i pairs_2 = avx2_control_vector(avx2_pairs_2);
     std::size_t i = 0;
@@ -35,15 +33,20 @@ void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size
         __m256i q[3], multiple[3];
         for (int r = 0; r < 3; ++r) {
             const __m256i n = _mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r]));
-            q[r] = avx2_quotient(_mm256_min_epi32(_mm256_max_epi32(n, low), high), multiple[r]);
+            q[r] = avx2_quotient(n, multiple[r]);
         }
-        const __m256i boundary = _mm256_and_si256(
-            _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2])),
-            avx2_meets_inexact(a, inexact_01, b, inexact_2));
-        if (!_mm256_testz_si256(boundary, boundary)) {
-            lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, 8, d);
-            continue;
+        // Boundaries are rare: look at the samples only when a numerator is a
+        // multiple of 10000.
+        const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
+        if (!_mm256_testz_si256(multiples, multiples)) {
+            const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
+            if (!_mm256_testz_si256(boundary, boundary)) {
+                lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, 8, d);
+                continue;
+            }
         }
+        // Storing clamps: below 0 gives 0, above 255 gives 255, as the
+        // quotient never wraps there.
         avx2_store8(out + 3 * i, q[0], q[1], q[2]);
     }
     lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, pixels - i, d);

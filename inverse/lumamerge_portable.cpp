@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// lumamerge's colour transform on integer numerators, for any machine.
+// lumamerge's colour transform on integer numerators in fixed point, for any
+// machine: per pixel, table lookups and sums, with no multiplication.
 #include "inverse/inverse_kernels.h"
 #include "kernels/integer_matrix.h"
 
@@ -12,25 +13,29 @@ void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::
         lumamerge_pixels_reference(ycc, out, pixels, d);
         return;
     }
-    // k * v for each weight and sample value (Y as it is, Cb and Cr less 128).
-    std::int32_t t[9][256];
+    // k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and
+    // Cr less 128, so that a sample adding nothing is 0, 128, 128).
+    std::int64_t t[9][256];
     for (int k = 0; k < 9; ++k)
         for (int v = 0; v < 256; ++v)
-            t[k][v] = m.k[k] * (k % 3 == 0 ? v : v - 128);
-    // Samples that meet a non-integer weight: Y itself, Cb and Cr as offsets
-    // from 128, so zero means the sample adds nothing inexact.
-    const bool inexact[3] = {m.inexact[0], m.inexact[1], m.inexact[2]};
+            t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
     for (std::size_t i = 0; i < pixels; ++i) {
+        // Samples into locals first: stores through `out` could alias them.
         const std::uint8_t* s = ycc + 3 * i;
-        const bool exact = (!inexact[0] || s[0] == 0) && (!inexact[1] || s[1] == 128) && (!inexact[2] || s[2] == 128);
-        bool boundary = false;
-        for (int r = 0; r < 3; ++r) {
-            const std::int32_t n = std::clamp(t[3 * r][s[0]] + t[3 * r + 1][s[1]] + t[3 * r + 2][s[2]],
-                                              lumamerge_numerator_low, lumamerge_numerator_high);
-            boundary |= n % 10000 == 0;
-            out[3 * i + static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(n / 10000);
+        const std::uint8_t y = s[0], cb = s[1], cr = s[2];
+        const std::int64_t v[3] = {t[0][y] + t[1][cb] + t[2][cr], t[3][y] + t[4][cb] + t[5][cr],
+                                   t[6][y] + t[7][cb] + t[8][cr]};
+        // The integer part rounds down: below 0 it is at most -1, and from
+        // 255 up at least 255, so clamping it gives the sample.
+        for (std::size_t r = 0; r < 3; ++r)
+            out[3 * i + r] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v[r] >> 32, 0, 255));
+        if (decimal_fixed_point_near_integer(v[0]) | decimal_fixed_point_near_integer(v[1])
+            | decimal_fixed_point_near_integer(v[2])) {
+            // The doubles decide, unless every term is exact (see
+            // kernels/integer_matrix.h).
+            const bool exact = (!m.inexact[0] || y == 0) && (!m.inexact[1] || cb == 128) && (!m.inexact[2] || cr == 128);
+            if (!exact)
+                lumamerge_pixels_reference(s, out + 3 * i, 1, d);
         }
-        if (boundary && !exact)
-            lumamerge_pixels_reference(s, out + 3 * i, 1, d);
     }
 }

@@ -44,19 +44,20 @@ constexpr avx2_control avx2_pair_control(int first, int second)
     return s;
 }
 
-// Bytes 0, 1, 2 of each 32-bit lane packed into the first 12 bytes of each half.
-constexpr avx2_control avx2_pack_control()
+// After two saturating packs each half holds s0, s1, s2, s2 of its four
+// pixels as bytes (4 each); this interleaves the first twelve per pixel.
+constexpr avx2_control avx2_interleave_control()
 {
     avx2_control s{};
     for (int half = 0; half < 2; ++half)
         for (int j = 0; j < 16; ++j)
-            s.at[16 * half + j] = j < 12 ? static_cast<signed char>(j / 3 * 4 + j % 3) : -128;
+            s.at[16 * half + j] = j < 12 ? static_cast<signed char>(4 * (j % 3) + j / 3) : -128;
     return s;
 }
 
 constexpr avx2_control avx2_pairs_01 = avx2_pair_control(0, 1);
 constexpr avx2_control avx2_pairs_2 = avx2_pair_control(2, -1);
-constexpr avx2_control avx2_pack = avx2_pack_control();
+constexpr avx2_control avx2_interleave = avx2_interleave_control();
 
 inline __m256i avx2_control_vector(const avx2_control& s)
 {
@@ -71,12 +72,12 @@ inline __m256i avx2_load8(const std::uint8_t* src)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
-// Eight samples 0..255 (one per 32-bit lane) of each channel stored as eight
-// pixels (24 bytes) at dst, writing nothing past them.
+// Eight samples of each channel (one per 32-bit lane), each clamped to
+// 0..255, stored as eight pixels (24 bytes) at dst, writing nothing past them.
 inline void avx2_store8(std::uint8_t* dst, __m256i s0, __m256i s1, __m256i s2)
 {
-    __m256i t = _mm256_or_si256(s0, _mm256_or_si256(_mm256_slli_epi32(s1, 8), _mm256_slli_epi32(s2, 16)));
-    t = _mm256_shuffle_epi8(t, avx2_control_vector(avx2_pack));
+    __m256i t = _mm256_packus_epi16(_mm256_packus_epi32(s0, s1), _mm256_packus_epi32(s2, s2));
+    t = _mm256_shuffle_epi8(t, avx2_control_vector(avx2_interleave));
     t = _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(t));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(t, 1));
@@ -89,11 +90,13 @@ inline __m256i avx2_weights(std::int16_t a, std::int16_t b)
                              | static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(b)) << 16));
 }
 
-// n / 10000 rounded down for numerators 0 <= n < decimal_numerator_limit, and
-// in `multiple` all ones where n is a multiple of 10000.
+// n / 10000 rounded down for numerators 0 <= n < decimal_numerator_limit,
+// and in `multiple` all ones where such an n is a multiple of 10000. Below 0
+// the quotient is at most 0, above the limit at least 255 (never wrapping),
+// and `multiple` may be set or not.
 inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
 {
-    const __m256 f = _mm256_cvtepi32_ps(n);  // exact: n < 2^24
+    const __m256 f = _mm256_cvtepi32_ps(n);  // exact: |n| < 2^24 where it matters
     const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(decimal_quotient_scale)));
     // q * 10000 is exact in floats too, so equality is exact.
     const __m256 back = _mm256_mul_ps(_mm256_cvtepi32_ps(q), _mm256_set1_ps(10000.0f));
@@ -101,12 +104,12 @@ inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
     return q;
 }
 
-// All ones in the 32-bit lanes whose pixel has a non-zero sample where
+// All ones in the 32-bit lanes whose pixel has no non-zero sample where
 // `mask_a` or `mask_b` keeps one (the samples that meet non-integer weights).
-inline __m256i avx2_meets_inexact(__m256i a, __m256i mask_a, __m256i b, __m256i mask_b)
+inline __m256i avx2_exact_pixels(__m256i a, __m256i mask_a, __m256i b, __m256i mask_b)
 {
     const __m256i kept = _mm256_or_si256(_mm256_and_si256(a, mask_a), _mm256_and_si256(b, mask_b));
-    return _mm256_xor_si256(_mm256_cmpeq_epi32(kept, _mm256_setzero_si256()), _mm256_set1_epi32(-1));
+    return _mm256_cmpeq_epi32(kept, _mm256_setzero_si256());
 }
 
 }  // namespace

@@ -38,3 +38,20 @@ static_assert(std::bit_cast<std::uint32_t>(decimal_quotient_scale) == 0x38d1b718
 
 // The numerators that the vector kernels divide stay below this.
 inline constexpr std::int32_t decimal_numerator_limit = 2560000;
+
+// k * v / 10000 in 32.32 fixed point, rounded to nearest: three of them sum
+// to within 1.5 units of the exact value, so the integer part of the sum is
+// exact wherever the numerator is not a multiple of 10000, and the fraction
+// of the sum is then at least 2^32 / 10000 away from 0 and 1.
+inline std::int64_t decimal_fixed_point(std::int64_t k_times_v)
+{
+    const std::int64_t scaled = k_times_v * (std::int64_t{1} << 32);
+    return scaled >= 0 ? (scaled + 5000) / 10000 : -((-scaled + 5000) / 10000);
+}
+
+// Whether a sum of three decimal_fixed_point terms (plus exact offsets) may
+// stand for a multiple of 10000: its fraction lies within 2 units of 0 or 1.
+inline bool decimal_fixed_point_near_integer(std::int64_t sum)
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(sum) + 2) < 4;
+}
