@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Chroma decimation by runs of pixels: the reference loop and the choice of
-// kernel, shared by coldown_422 and coldown_411.
+// Chroma decimation by runs of pixels: the reference loop, the portable one,
+// and the choice of kernel, shared by coldown_422 and coldown_411.
 #include "forward/forward_kernels.h"
 
 #include <cstring>
@@ -19,6 +19,43 @@ void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size
         }
 }
 
+namespace {
+
+// A whole run at a time, its length known to the compiler.
+template <std::size_t group>
+void decimate(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows)
+{
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* src = in + 3 * width * y;
+        std::uint8_t* dst = out + 3 * width * y;
+        std::size_t x = 0;
+        for (; x + group <= width; x += group) {
+            const std::uint8_t* s = src + 3 * x;
+            std::uint8_t* d = dst + 3 * x;
+            const std::uint8_t cb = s[1], cr = s[2];
+            for (std::size_t j = 0; j < group; ++j) {
+                d[3 * j] = s[3 * j];
+                d[3 * j + 1] = cb;
+                d[3 * j + 2] = cr;
+            }
+        }
+        coldown_rows_reference(src + 3 * x, dst + 3 * x, width - x, 1, group);
+    }
+}
+
+}  // namespace
+
+void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
+                           std::size_t group)
+{
+    if (group == 2)
+        decimate<2>(in, out, width, rows);
+    else if (group == 4)
+        decimate<4>(in, out, width, rows);
+    else
+        coldown_rows_reference(in, out, width, rows, group);
+}
+
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group)
 {
@@ -29,13 +66,13 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
         return;
     }
     switch (k) {
-    case kernel::reference:
-    case kernel::portable: coldown_rows_reference(in, out, width, rows, group); return;
+    case kernel::reference: coldown_rows_reference(in, out, width, rows, group); return;
+    case kernel::portable: coldown_rows_portable(in, out, width, rows, group); return;
     case kernel::avx2:
 #if defined(LUMA_X86_KERNELS)
         coldown_rows_avx2(in, out, width, rows, group);
 #else
-        coldown_rows_reference(in, out, width, rows, group);
+        coldown_rows_portable(in, out, width, rows, group);
 #endif
         return;
     }

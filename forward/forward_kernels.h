@@ -39,6 +39,9 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::uint8_t* out, std::si
                              std::size_t group, const double c[9]);
 void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                             std::size_t group);
+// A whole run at a time.
+void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
+                           std::size_t group);
 #if defined(LUMA_X86_KERNELS)
 // Call only where kernel_runs_here(kernel::avx2).
 void lumasplit_rows_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
