@@ -57,7 +57,7 @@ void convert(const tables& n, const std::uint8_t* rgb, std::uint8_t* out, std::s
             const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
             const std::int64_t cb = n.row(1, r0, g0, b0);
             const std::int64_t cr = n.row(2, r0, g0, b0);
-            bool boundary = decimal_fixed_point_near_integer(cb) | decimal_fixed_point_near_integer(cr);
+            bool boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
             for (std::size_t j = 0; j < pixels; ++j) {
                 const std::uint8_t r = s[3 * j], g = s[3 * j + 1], b = s[3 * j + 2];
                 const std::int64_t luma = n.row(0, r, g, b);

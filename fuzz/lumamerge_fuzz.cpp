@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double* m = inverse_matrix;
             const raster rgb = lumamerge(ycc.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
             const std::size_t bytes = raster_size(w, hh);
-            check_kernels("lumamerge", rgb.get(), bytes, [&](kernel k, std::uint8_t* out) {
-                lumamerge_pixels(k, ycc.get(), out, bytes / 3, inverse_matrix);
+            check_kernels("lumamerge", rgb.get(), bytes, [&](kernel k, std::uint8_t* into) {
+                lumamerge_pixels(k, ycc.get(), into, bytes / 3, inverse_matrix);
             });
             ppm_write_image(out, w, hh, rgb.get());
             write_pixel_listing(out, rgb.get(), w, hh);
@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t listing = check_written_image(out_bytes, out_size, w, hh, rgb.get());
             // The listing, written the slow and obvious way, must match byte for byte.
             std::string want;
-            const std::size_t bytes = raster_size(w, hh);
             for (std::size_t i = 0; i < bytes; i += 3)
                 want += std::to_string(rgb[i]) + " " + std::to_string(rgb[i + 1]) + " " + std::to_string(rgb[i + 2])
                         + "\n";

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double* m = forward_matrix;
             const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
             const std::size_t bytes = raster_size(w, hh);
-            check_kernels("lumasplit", full.get(), bytes, [&](kernel k, std::uint8_t* out) {
-                lumasplit_rows(k, rgb.get(), out, bytes / 3, 1, 1, m);
+            check_kernels("lumasplit", full.get(), bytes, [&](kernel k, std::uint8_t* into) {
+                lumasplit_rows(k, rgb.get(), into, bytes / 3, 1, 1, m);
             });
             // Decimation must keep luma and give each pixel the chroma of the
             // first pixel of its group within the row.
@@ -47,20 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                      m[7], m[8]);
             if (bytes != 0 && std::memcmp(fused.get(), final_raster, bytes) != 0)
                 fuzz_fail("the one-pass transform and decimation differ from the stages");
-            check_kernels("one pass", final_raster, bytes, [&](kernel k, std::uint8_t* out) {
-                lumasplit_rows(k, rgb.get(), out, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
+            check_kernels("one pass", final_raster, bytes, [&](kernel k, std::uint8_t* into) {
+                lumasplit_rows(k, rgb.get(), into, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
                                static_cast<std::size_t>(group), m);
             });
             if (shared) {
-                check_kernels("decimation", shared.get(), bytes, [&](kernel k, std::uint8_t* out) {
-                    coldown_rows(k, full.get(), out, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
+                check_kernels("decimation", shared.get(), bytes, [&](kernel k, std::uint8_t* into) {
+                    coldown_rows(k, full.get(), into, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
                                  static_cast<std::size_t>(group));
                 });
                 // Walk the pixels, not the rows: a 0 x 2^31 image has no pixels.
-                const std::size_t group = mode == 2 ? 2 : 4;
                 for (std::size_t i = 0; i < bytes; i += 3) {
                     const std::size_t x = i / 3 % static_cast<std::size_t>(w);
-                    const std::size_t first = i - (x % group) * 3;
+                    const std::size_t first = i - (x % static_cast<std::size_t>(group)) * 3;
                     if (shared[i] != full[i] || shared[i + 1] != full[first + 1] || shared[i + 2] != full[first + 2])
                         fuzz_fail("decimated pixel is not its group's chroma with its own luma");
                 }

@@ -29,8 +29,8 @@ void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::
         // 255 up at least 255, so clamping it gives the sample.
         for (std::size_t r = 0; r < 3; ++r)
             out[3 * i + r] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v[r] >> 32, 0, 255));
-        if (decimal_fixed_point_near_integer(v[0]) | decimal_fixed_point_near_integer(v[1])
-            | decimal_fixed_point_near_integer(v[2])) {
+        if (decimal_fixed_point_near_integer(v[0]) || decimal_fixed_point_near_integer(v[1])
+            || decimal_fixed_point_near_integer(v[2])) {
             // The doubles decide, unless every term is exact (see
             // kernels/integer_matrix.h).
             const bool exact = (!m.inexact[0] || y == 0) && (!m.inexact[1] || cb == 128) && (!m.inexact[2] || cr == 128);
