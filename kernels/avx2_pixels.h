@@ -98,9 +98,7 @@ inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
 {
     const __m256 f = _mm256_cvtepi32_ps(n);  // exact: |n| < 2^24 where it matters
     const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(decimal_quotient_scale)));
-    // q * 10000 is exact in floats too, so equality is exact.
-    const __m256 back = _mm256_mul_ps(_mm256_cvtepi32_ps(q), _mm256_set1_ps(10000.0f));
-    multiple = _mm256_castps_si256(_mm256_cmp_ps(back, f, _CMP_EQ_OQ));
+    multiple = _mm256_cmpeq_epi32(_mm256_mullo_epi32(q, _mm256_set1_epi32(10000)), n);
     return q;
 }
 
