@@ -10,7 +10,8 @@
 // full-chroma result. A decimator kernel does that sharing alone, from the
 // Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
 // reference kernel, and reads and writes nothing outside the 3 * width * rows
-// bytes of each buffer; `in` and `out` must not overlap.
+// bytes of each buffer. Input and output may be the same buffer (in place);
+// they must not overlap otherwise.
 #pragma once
 
 #include <cstddef>

@@ -53,22 +53,27 @@ void convert(const tables& n, const std::uint8_t* rgb, std::uint8_t* out, std::s
             const std::size_t pixels = std::min(group, width - x);
             const std::uint8_t* s = src + 3 * x;
             std::uint8_t* d = dst + 3 * x;
-            // Samples into locals first: stores through `d` could alias them.
+            // Every numerator before any store, so that the reference can
+            // still read the samples (`d` may be `s`: in place).
             const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
             const std::int64_t cb = n.row(1, r0, g0, b0);
             const std::int64_t cr = n.row(2, r0, g0, b0);
             bool boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
+            std::int64_t luma[group];
             for (std::size_t j = 0; j < pixels; ++j) {
-                const std::uint8_t r = s[3 * j], g = s[3 * j + 1], b = s[3 * j + 2];
-                const std::int64_t luma = n.row(0, r, g, b);
-                boundary |= decimal_fixed_point_near_integer(luma);
-                d[3 * j] = sample(luma);
+                luma[j] = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
+                boundary |= decimal_fixed_point_near_integer(luma[j]);
+            }
+            // Rare: look at the samples only then.
+            if (boundary && !all_exact(n, s, pixels)) {
+                lumasplit_run_reference(s, d, pixels, group, c);
+                continue;
+            }
+            for (std::size_t j = 0; j < pixels; ++j) {
+                d[3 * j] = sample(luma[j]);
                 d[3 * j + 1] = sample(cb);
                 d[3 * j + 2] = sample(cr);
             }
-            // Rare: look at the samples only then.
-            if (boundary && !all_exact(n, s, pixels))
-                lumasplit_run_reference(s, d, pixels, group, c);
         }
     }
 }

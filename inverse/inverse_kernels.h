@@ -6,7 +6,8 @@
 // Every kernel converts `pixels` Y/Cb/Cr pixels at `ycc` into RGB at `out`
 // with the matrix d[0..8] (inverse.h gives the equations and the clamp),
 // writing exactly the bytes of the reference; it reads and writes nothing
-// outside the 3 * pixels bytes of each buffer, which must not overlap.
+// outside the 3 * pixels bytes of each buffer. Input and output may be the
+// same buffer (in place); they must not overlap otherwise.
 #pragma once
 
 #include <cstddef>

@@ -25,17 +25,20 @@ void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::
         const std::uint8_t y = s[0], cb = s[1], cr = s[2];
         const std::int64_t v[3] = {t[0][y] + t[1][cb] + t[2][cr], t[3][y] + t[4][cb] + t[5][cr],
                                    t[6][y] + t[7][cb] + t[8][cr]};
+        if (decimal_fixed_point_near_integer(v[0]) || decimal_fixed_point_near_integer(v[1])
+            || decimal_fixed_point_near_integer(v[2])) {
+            // The doubles decide, unless every term is exact (see
+            // kernels/integer_matrix.h). Nothing is stored yet, so this
+            // holds in place too.
+            const bool exact = (!m.inexact[0] || y == 0) && (!m.inexact[1] || cb == 128) && (!m.inexact[2] || cr == 128);
+            if (!exact) {
+                lumamerge_pixels_reference(s, out + 3 * i, 1, d);
+                continue;
+            }
+        }
         // The integer part rounds down: below 0 it is at most -1, and from
         // 255 up at least 255, so clamping it gives the sample.
         for (std::size_t r = 0; r < 3; ++r)
             out[3 * i + r] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v[r] >> 32, 0, 255));
-        if (decimal_fixed_point_near_integer(v[0]) || decimal_fixed_point_near_integer(v[1])
-            || decimal_fixed_point_near_integer(v[2])) {
-            // The doubles decide, unless every term is exact (see
-            // kernels/integer_matrix.h).
-            const bool exact = (!m.inexact[0] || y == 0) && (!m.inexact[1] || cb == 128) && (!m.inexact[2] || cr == 128);
-            if (!exact)
-                lumamerge_pixels_reference(s, out + 3 * i, 1, d);
-        }
     }
 }

@@ -204,6 +204,35 @@ TEST_P(EachKernel, ShortRastersAtAPageEnd)
         }
 }
 
+// Converting in place gives what converting into another buffer gives.
+TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
+{
+    const std::size_t width = 37, rows = 41;
+    std::vector<std::uint8_t> in(3 * width * rows), want(in.size()), here(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<std::uint8_t>(i % 7 == 0 ? 0 : (i * 2654435761u) >> 11);  // some black samples
+    for (const named_matrix& m : forward_matrices)
+        for (std::size_t group : {1, 2, 4}) {
+            lumasplit_rows(kernel::reference, in.data(), want.data(), width, rows, group, m.m);
+            here = in;
+            lumasplit_rows(GetParam(), here.data(), here.data(), width, rows, group, m.m);
+            EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "")
+                << "forward " << m.name << ", runs of " << group;
+        }
+    for (const named_matrix& m : inverse_matrices) {
+        lumamerge_pixels_reference(in.data(), want.data(), width * rows, m.m);
+        here = in;
+        lumamerge_pixels(GetParam(), here.data(), here.data(), width * rows, m.m);
+        EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "inverse " << m.name;
+    }
+    for (std::size_t group : {2, 4}) {
+        coldown_rows_reference(in.data(), want.data(), width, rows, group);
+        here = in;
+        coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
+        EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "runs of " << group;
+    }
+}
+
 // Decimation over rows wider than a block, odd widths and many rows.
 TEST_P(EachKernel, DecimationOfLongAndOddRows)
 {

@@ -1,0 +1,93 @@
+/* SPDX-License-Identifier: MIT */
+/* luma: exact conversion of 8-bit images between RGB and Y/Cb/Cr, as the
+ * lumasplit and lumamerge tools do it, for programs in C, C++ or any
+ * language with a C foreign-function interface.
+ *
+ * Images are held as the caller gives them: rows of `width` pixels, three
+ * bytes a pixel (R, G, B or Y, Cb, Cr), rows `stride` bytes apart (at least
+ * 3 * width; more for padded frames or sub-rectangles of a larger one).
+ * Every function works on buffers the caller owns: none allocates memory,
+ * does I/O, throws, or keeps state between calls, and all may be called
+ * from several threads at once. The one choice a process makes is which
+ * kernels this CPU runs (made once, on first use); results never depend on
+ * it.
+ *
+ * Every function that can fail returns a luma_status, and on failure writes
+ * nothing to the caller's output buffers. */
+#ifndef LUMA_H
+#define LUMA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define LUMA_API
+#elif defined(__GNUC__)
+#define LUMA_API __attribute__((visibility("default")))
+#else
+#define LUMA_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a call did. */
+typedef enum luma_status {
+    LUMA_OK = 0,
+    /* A null pointer where bytes must be read or written, a negative width
+     * or height, a stride shorter than a row, an unknown chroma sharing, or
+     * source and destination overlapping other than exactly (in place). */
+    LUMA_INVALID_ARGUMENT = 1,
+    /* A size whose byte count does not fit in the address space. */
+    LUMA_TOO_LARGE = 2,
+    /* The output buffer is smaller than the call needs. */
+    LUMA_BUFFER_TOO_SMALL = 3,
+    /* luma_parse_ppm_header: the bytes end before the header does. */
+    LUMA_NEED_MORE_INPUT = 4,
+    /* luma_parse_ppm_header: the header is refused (see its message). */
+    LUMA_BAD_HEADER = 5
+} luma_status;
+
+/* How Y/Cb/Cr keeps its chroma: every pixel its own (4:4:4), each pair of
+ * pixels along a row that of its left pixel (4:2:2), or each run of four
+ * along a row that of its first (4:1:1). A row's last pixels, when fewer,
+ * share those of their own first. The values are the run lengths. */
+typedef enum luma_chroma {
+    LUMA_CHROMA_444 = 1,
+    LUMA_CHROMA_422 = 2,
+    LUMA_CHROMA_411 = 4
+} luma_chroma;
+
+/* The library's version, "MAJOR.MINOR.PATCH", the same as the tools'. */
+LUMA_API const char* luma_version(void);
+
+/* RGB to Y/Cb/Cr, exactly as `lumasplit -freq 1` (LUMA_CHROMA_444), `2`
+ * (LUMA_CHROMA_422) or `3` (LUMA_CHROMA_411) converts:
+ *     Y  = (R*0.2989 + G*0.5886) + B*0.1145
+ *     Cb = ((R*-0.1687 + G*-0.3312) + B*0.5) + 128
+ *     Cr = ((R*0.5 + G*-0.4183) + B*-0.0816) + 128
+ * in IEEE doubles rounded after each operation, truncated toward zero.
+ * Reads `height` rows of 3 * width bytes from `src`, writes as many to
+ * `dst`. `dst` may be `src` with the same stride (in place); no other
+ * overlap is allowed. A width or height of 0 converts nothing and succeeds,
+ * whatever the pointers. */
+LUMA_API luma_status luma_rgb_to_ycc(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride,
+                                     int width, int height, luma_chroma chroma);
+
+/* Y/Cb/Cr to RGB, exactly as `lumamerge` converts, from any chroma sharing:
+ *     R = (Y*1.0 + Cb'*0.001) + Cr'*1.4017
+ *     G = (Y*1.0 + Cb'*-0.3437) + Cr'*-0.7142
+ *     B = (Y*1.0 + Cb'*1.7722) + Cr'*0.001
+ * with Cb' = Cb - 128 and Cr' = Cr - 128, in IEEE doubles rounded after
+ * each operation; a value above 255 gives 255, below 0 gives 0, any other is
+ * truncated toward zero. Buffers, strides, overlap and sizes as for
+ * luma_rgb_to_ycc. */
+LUMA_API luma_status luma_ycc_to_rgb(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride,
+                                     int width, int height);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
