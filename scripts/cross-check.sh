@@ -62,8 +62,9 @@ for w, h in [(1, 1), (1, 4), (2, 3), (3, 2), (5, 3), (6, 2), (7, 3), (9, 2), (37
 EOF
 
 native=$prefix-native/bin
-# Runs: NAME TOOL ARGS... < INPUT; each case is run natively first, writing the
-# reference, then on every cross build. Pipe cases read and write through cat.
+# run_case NAME file|pipe INPUT TOOL ARGS...: runs TOOL natively on INPUT,
+# keeping its output as NAME.native, then on every cross build, comparing.
+# A pipe case reads and writes through cat instead of the files themselves.
 failures=0
 runs=0
 run_case() {
