@@ -1,87 +1,163 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times both tools as whole processes on a photo-like 8000x6000 image against
-# cat, the straightforward per-pixel programs, and peers where installed;
-# prints medians and ratios as a Markdown table.
+# cat, file -> /dev/null and into a pipe, with the peak RSS of every mode
+# against its bound; then peers and the straightforward per-pixel programs
+# against cat; then the kernel benchmark's time per pixel. Prints Markdown.
 #
-#   scripts/bench.sh [BUILD_DIR]     (default: build-bench; RUNS=5 by default)
+#   [RUNS=7] [PEER_RUNS=3] [CORE=N] [PEERS=1] scripts/bench.sh [BUILD_DIR]
 #
-# Configures BUILD_DIR with LUMA_BENCH=ON, builds the tools and the helper
-# programs, writes the image into a temporary directory and removes it after.
+# BUILD_DIR (default build-bench) is configured with LUMA_BENCH=ON and built
+# on every core; everything timed then runs pinned to core CORE (default: the
+# last one). Each row's command and its cat baseline run alternately, RUNS
+# times each after one warm-up; the ratio is the median of the RUNS paired
+# ratios. PEERS=0 leaves out the peers and the straightforward programs.
+# The images live in a temporary directory that is removed afterwards.
 set -euo pipefail
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
+peer_runs=${PEER_RUNS:-3}
+core=${CORE:-$(($(nproc) - 1))}
+peers=${PEERS:-1}
 width=8000
 height=6000
+raster=$((3 * width * height))
+
+echo "Command: \`RUNS=$runs PEER_RUNS=$peer_runs CORE=$core PEERS=$peers scripts/bench.sh $build\`"
+echo
+echo "Tree $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)');" \
+     "$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
+     "load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
+echo
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMA_BENCH=ON -DLUMA_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target lumasplit lumamerge make_photo stdio_split_baseline printf_merge_baseline >/dev/null
-bin=$build/bin
+cmake --build "$build" -j"$(nproc)" --target lumasplit lumamerge kernels_bench make_photo \
+    stdio_split_baseline printf_merge_baseline >/dev/null
+bin=$(cd "$build/bin" && pwd)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$bin/make_photo" $width $height > "$tmp/photo.ppm"
-"$bin/lumasplit" -freq 1 < "$tmp/photo.ppm" > "$tmp/ycc.ppm"
-"$bin/lumamerge" < "$tmp/ycc.ppm" > "$tmp/merged"
+# The commands below run in the image directory with the tools on PATH, so each
+# row shows exactly the command that was timed.
+cd "$tmp"
+export PATH="$bin:$PATH"
+make_photo $width $height > photo.ppm
+lumasplit -freq 1 < photo.ppm > ycc.ppm
+lumamerge < ycc.ppm > merged
 
-# Median wall seconds of `runs` runs of a shell command, after one warm-up.
-median() {
-    local times=() start end
-    sh -c "$1"
-    for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N)
-        sh -c "$1"
-        end=$(date +%s%N)
-        times+=("$(( (end - start) / 1000 ))")
+# Everything from here on shares one core, pipelines included.
+taskset -cp "$core" $$ >/dev/null
+
+# Median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# paired N OURS BASE: N alternating runs of each command after one warm-up of
+# each. Sets OURS_S and BASE_S (median seconds) and RATIO (median of the
+# per-run ratios OURS / BASE).
+paired() {
+    local n=$1 ours=$2 base=$3 a b t0 t1 t2 i
+    local -a ta=() tb=() tr=()
+    eval "$ours"
+    eval "$base"
+    for ((i = 0; i < n; i++)); do
+        if ((i % 2 == 0)); then
+            t0=${EPOCHREALTIME/./}; eval "$ours"; t1=${EPOCHREALTIME/./}; eval "$base"; t2=${EPOCHREALTIME/./}
+            a=$((t1 - t0)) b=$((t2 - t1))
+        else
+            t0=${EPOCHREALTIME/./}; eval "$base"; t1=${EPOCHREALTIME/./}; eval "$ours"; t2=${EPOCHREALTIME/./}
+            b=$((t1 - t0)) a=$((t2 - t1))
+        fi
+        ta+=("$a") tb+=("$b") tr+=("$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')")
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] / 1e6 }'
+    OURS_S=$(printf '%s\n' "${ta[@]}" | median | awk '{ printf "%.4f", $1 / 1e6 }')
+    BASE_S=$(printf '%s\n' "${tb[@]}" | median | awk '{ printf "%.4f", $1 / 1e6 }')
+    RATIO=$(printf '%s\n' "${tr[@]}" | median | awk '{ printf "%.2f", $1 }')
 }
 
-# Peak resident memory in MiB of one run, from GNU time.
-peak() {
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -f %M sh -c "exec $1" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'
-    else
-        echo "-"
-    fi
+# Peak resident memory in KiB of one run of a shell command: the largest of the
+# processes it ran (mapped file pages count), from getrusage.
+peak_kib() {
+    python3 -c 'import resource, subprocess, sys
+subprocess.run(["sh", "-c", sys.argv[1]], check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$1"
 }
+bound_kib=$(awk -v r=$raster 'BEGIN { printf "%d", 2.05 * r / 1024 + 16 * 1024 }')
+# A command as a table cell: code, with its pipes escaped.
+cell() { printf '`%s`' "${1//|/\\|}"; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-photo=$tmp/photo.ppm
-merged=$tmp/merged
-raster_mib=$(awk -v b=$((3 * width * height)) 'BEGIN { printf "%.0f", b / 1048576 }')
-bound_mib=$(awk -v b=$((3 * width * height)) 'BEGIN { printf "%.0f", 2.05 * b / 1048576 + 16 }')
-
-cat_photo=$(median "cat '$photo' > /dev/null")
-cat_merged=$(median "cat '$merged' > /dev/null")
-
-echo "Image: ${width}x${height}, $((3 * width * height)) raster bytes; $runs runs each, median wall time;"
-echo "peak RSS of one run (bound 2.05 x raster + 16 MiB = $bound_mib MiB; raster $raster_mib MiB)."
+echo "Image ${width}x${height}, $raster raster bytes ($(stat -c %s photo.ppm) bytes of photo.ppm," \
+     "$(stat -c %s merged) bytes of lumamerge's output, merged). $runs paired runs a row, pinned to core $core;" \
+     "peak RSS from one run against the bound 2.05 x raster + 16 MiB = $(mib "$bound_kib") MiB."
 echo
-echo "| command | median s | x cat of its input | straightforward form / this | peak MiB |"
-echo "|---|---|---|---|---|"
-echo "| \`cat photo.ppm\` | $cat_photo | 1.00 | | |"
+echo "| command | baseline | median s | baseline median s | x baseline (paired median) | peak RSS MiB | within bound |"
+echo "|---|---|---|---|---|---|---|"
+row() {
+    local ours=$1 base=$2 kib
+    paired "$runs" "$ours" "$base"
+    kib=$(peak_kib "$ours")
+    echo "| $(cell "$ours") | $(cell "$base") | $OURS_S | $BASE_S | $RATIO | $(mib "$kib") | $([ "$kib" -le "$bound_kib" ] && echo yes || echo "**no**") |"
+}
 for f in 1 2 3; do
-    ours=$(median "'$bin/lumasplit' -freq $f < '$photo' > /dev/null")
-    plain=$(median "'$bin/stdio_split_baseline' -freq $f < '$photo' > /dev/null")
-    echo "| \`lumasplit -freq $f\` | $ours | $(ratio "$ours" "$cat_photo") | $(ratio "$plain" "$ours") | $(peak "'$bin/lumasplit' -freq $f < '$photo'") |"
-    echo "| getc/putc per byte, -freq $f | $plain | $(ratio "$plain" "$cat_photo") | | |"
+    row "lumasplit -freq $f < photo.ppm > /dev/null" "cat photo.ppm > /dev/null"
+    [ "$f" = 1 ] && ours_split1=$OURS_S
 done
-if command -v ppmtoyuv >/dev/null; then
-    t=$(median "ppmtoyuv < '$photo' > /dev/null")
-    echo "| netpbm \`ppmtoyuv\` | $t | $(ratio "$t" "$cat_photo") | | |"
+for f in 1 2 3; do
+    row "lumasplit -freq $f < photo.ppm | cat > /dev/null" "cat photo.ppm | cat > /dev/null"
+done
+row "lumamerge < ycc.ppm > /dev/null" "cat merged > /dev/null"
+ours_merge=$OURS_S
+row "lumamerge < ycc.ppm | cat > /dev/null" "cat merged | cat > /dev/null"
+
+if [ "$peers" = 1 ]; then
+    echo
+    echo "Peers and the straightforward per-pixel programs (stdio per byte, printf per pixel), $peer_runs paired runs each;"
+    echo "the last column is this median over ours from the table above (\`lumasplit -freq 1\` $ours_split1 s, \`lumamerge\` $ours_merge s)."
+    echo
+    echo "| command | baseline | median s | x baseline (paired median) | x ours (medians) |"
+    echo "|---|---|---|---|---|"
+    peer() {
+        paired "$peer_runs" "$1" "$2"
+        echo "| $(cell "$1") | $(cell "$2") | $OURS_S | $RATIO | $(awk -v a="$OURS_S" -v b="$3" 'BEGIN { printf "%.1f", a / b }') |"
+    }
+    for f in 1 2 3; do
+        peer "stdio_split_baseline -freq $f < photo.ppm > /dev/null" "cat photo.ppm > /dev/null" "$ours_split1"
+    done
+    if command -v ppmtoyuv >/dev/null; then
+        peer "ppmtoyuv < photo.ppm > /dev/null" "cat photo.ppm > /dev/null" "$ours_split1"
+    fi
+    if command -v ffmpeg >/dev/null; then
+        peer "ffmpeg -v error -i photo.ppm -pix_fmt yuv444p -f rawvideo -y /dev/null" "cat photo.ppm > /dev/null" "$ours_split1"
+    fi
+    if command -v convert >/dev/null; then
+        peer "convert photo.ppm -colorspace YCbCr ppm:- > /dev/null" "cat photo.ppm > /dev/null" "$ours_split1"
+    fi
+    peer "printf_merge_baseline < ycc.ppm > /dev/null" "cat merged > /dev/null" "$ours_merge"
 fi
-if command -v ffmpeg >/dev/null; then
-    t=$(median "ffmpeg -v error -i '$photo' -pix_fmt yuv444p -f rawvideo -y /dev/null")
-    echo "| ffmpeg rgb24 to yuv444p | $t | $(ratio "$t" "$cat_photo") | | |"
-fi
-if command -v convert >/dev/null; then
-    t=$(median "convert '$photo' -colorspace YCbCr ppm:- > /dev/null")
-    echo "| ImageMagick \`convert -colorspace YCbCr\` | $t | $(ratio "$t" "$cat_photo") | | |"
-fi
-echo "| \`cat merged\` ($(stat -c %s "$merged") bytes) | $cat_merged | 1.00 | | |"
-ours=$(median "'$bin/lumamerge' < '$tmp/ycc.ppm' > /dev/null")
-plain=$(median "'$bin/printf_merge_baseline' < '$tmp/ycc.ppm' > /dev/null")
-echo "| \`lumamerge\` with its listing | $ours | $(ratio "$ours" "$cat_merged") | $(ratio "$plain" "$ours") | $(peak "'$bin/lumamerge' < '$tmp/ycc.ppm'") |"
-echo "| getc/putc and printf per pixel | $plain | $(ratio "$plain" "$cat_merged") | | |"
+
+# The kernels: Google Benchmark's per-pixel counters, in ns.
+echo
+echo "Kernels (\`kernels_bench\`, pinned to core $core), time per pixel:"
+echo
+echo "| kernel | ns/px |"
+echo "|---|---|"
+kernels_bench --benchmark_format=console --benchmark_color=false 2>/dev/null | awk '
+    function ns(v,   u, x) {
+        u = v; sub(/^[0-9.e+-]+/, "", u); x = v + 0
+        if (u == "ps") return x / 1000
+        if (u == "ns") return x
+        if (u == "us") return x * 1000
+        if (u == "ms") return x * 1e6
+        if (u == "s") return x * 1e9
+        return -1
+    }
+    /=/ {
+        shown = 0
+        for (i = 2; i <= NF; i++) if (split($i, kv, "=") == 2 && ns(kv[2]) >= 0) {
+            printf "| %s%s | %.3f |\n", $1, (kv[1] ~ /^per_pixel$|^ns_per_px$|^per_px$/ ? "" : " (" kv[1] ")"), ns(kv[2])
+            shown = 1
+        }
+        if (!shown) print "| " $0 " | |"
+    }'
