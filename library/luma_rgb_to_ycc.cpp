@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The library's RGB to Y/Cb/Cr: lumasplit's kernels over the caller's rows.
+#include "forward/forward.h"
+#include "forward/forward_kernels.h"
+#include "library/image_extent.h"
+
+extern "C" luma_status luma_rgb_to_ycc(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst,
+                                       std::size_t dst_stride, int width, int height, luma_chroma chroma)
+{
+    if (chroma != LUMA_CHROMA_444 && chroma != LUMA_CHROMA_422 && chroma != LUMA_CHROMA_411)
+        return LUMA_INVALID_ARGUMENT;
+    const luma_status status = check_image_pair(src, src_stride, dst, dst_stride, width, height);
+    if (status != LUMA_OK || width == 0 || height == 0)
+        return status;
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const auto group = static_cast<std::size_t>(chroma);
+    const kernel k = kernel_chosen();
+    if (src_stride == 3 * w && dst_stride == 3 * w) {
+        lumasplit_rows(k, src, dst, w, h, group, forward_matrix);
+        return LUMA_OK;
+    }
+    for (std::size_t y = 0; y < h; ++y)
+        lumasplit_rows(k, src + y * src_stride, dst + y * dst_stride, w, 1, group, forward_matrix);
+    return LUMA_OK;
+}

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// The library's Y/Cb/Cr to RGB: lumamerge's kernels over the caller's rows.
+#include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
+#include "library/image_extent.h"
+
+extern "C" luma_status luma_ycc_to_rgb(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst,
+                                       std::size_t dst_stride, int width, int height)
+{
+    const luma_status status = check_image_pair(src, src_stride, dst, dst_stride, width, height);
+    if (status != LUMA_OK || width == 0 || height == 0)
+        return status;
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const kernel k = kernel_chosen();
+    if (src_stride == 3 * w && dst_stride == 3 * w) {
+        lumamerge_pixels(k, src, dst, w * h, inverse_matrix);
+        return LUMA_OK;
+    }
+    for (std::size_t y = 0; y < h; ++y)
+        lumamerge_pixels(k, src + y * src_stride, dst + y * dst_stride, w, inverse_matrix);
+    return LUMA_OK;
+}
