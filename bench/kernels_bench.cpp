@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Google Benchmark figures for the pixel kernels, in time per pixel, on a
 // photo-like 1920x1080 raster.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -103,10 +107,10 @@ const bool avx2_registered = [] {
 
 void listing(benchmark::State& state)
 {
-    std::FILE* null = std::fopen("/dev/null", "w");
+    ppm_output null{open("/dev/null", O_WRONLY)};
     for (auto _ : state)
         write_pixel_listing(null, photo().data(), width, height);
-    std::fclose(null);
+    close(null.fd);
     per_pixel(state);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every colour-transform kernel, each forced in turn, against the reference
 // kernel byte for byte: on all 2^24 triples, and on short rasters that end
 // against an unmapped page so that reading or writing past them faults.
@@ -16,6 +17,7 @@
 #include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -281,13 +283,8 @@ TEST(FastListing, ShortRastersAtAPageEndMatchPrintf)
             want.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d %d %d\n", rgb.data()[i],
                                                                      rgb.data()[i + 1], rgb.data()[i + 2])));
         }
-        char* text = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&text, &size);
-        write_pixel_listing(out, rgb.data(), width, height);
-        std::fclose(out);
-        EXPECT_EQ(std::string(text, size), want) << "width " << width;
-        std::free(text);
+        const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height); });
+        EXPECT_EQ(text, want) << "width " << width;
     }
 }
 
