@@ -3,6 +3,9 @@
 // photo-like 1920x1080 raster.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,10 +118,10 @@ BENCHMARK(copy)->Name("memcpy");
 
 void listing(benchmark::State& state)
 {
-    std::FILE* null = std::fopen("/dev/null", "w");
+    ppm_output null{open("/dev/null", O_WRONLY)};
     for (auto _ : state)
         write_pixel_listing(null, photo().data(), width, height);
-    std::fclose(null);
+    close(null.fd);
     per_pixel(state);
 }
 

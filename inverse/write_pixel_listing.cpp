@@ -1,13 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The pixel listing that lumamerge writes after the image.
 #include "inverse/inverse.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace {
@@ -49,12 +47,6 @@ constexpr std::size_t block_bytes = 1 << 18;
 // bytes past its end.
 constexpr std::size_t slack = 4;
 
-void write_block(std::FILE* out, const char* bytes, std::size_t count)
-{
-    if (std::fwrite(bytes, 1, count, out) != count)
-        throw std::runtime_error(std::string("cannot write output: ") + std::strerror(errno));
-}
-
 // Appends one pixel's line at p and returns its end.
 char* put_line(char* p, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
@@ -78,7 +70,7 @@ char* put_line(char* p, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 
 }  // namespace
 
-void write_pixel_listing(std::FILE* out, const std::uint8_t* rgb, int width, int height)
+void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height)
 {
     const std::size_t pixels = raster_size(width, height) / 3;
     std::vector<char> block(block_bytes + slack);
@@ -91,7 +83,7 @@ void write_pixel_listing(std::FILE* out, const std::uint8_t* rgb, int width, int
         char* p = start;
         for (std::size_t k = 0; k < n; ++k, s += 3)
             p = put_line(p, s[0], s[1], s[2]);
-        write_block(out, start, static_cast<std::size_t>(p - start));
+        ppm_write(out, start, static_cast<std::size_t>(p - start));
         i += n;
     }
 }

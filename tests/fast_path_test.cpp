@@ -20,6 +20,7 @@
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "kernels/integer_matrix.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -301,6 +302,25 @@ TEST(KernelChoice, TheChosenKernelRunsHereAndIsTheFastest)
     EXPECT_NE(kernel_chosen(), kernel::reference);
     if (kernel_runs_here(kernel::avx2)) {
         EXPECT_EQ(kernel_chosen(), kernel::avx2);
+    }
+}
+
+TEST(FastListing, ShortRastersAtAPageEndMatchPrintf)
+{
+    for (int width = 0; width <= 9; ++width) {
+        const int height = 3;
+        const std::size_t bytes = 3 * static_cast<std::size_t>(width) * height;
+        guarded_buffer rgb(bytes);
+        std::string want;
+        for (std::size_t i = 0; i < bytes; ++i)
+            rgb.data()[i] = static_cast<std::uint8_t>((i * 97 + 5) % 256 < 64 ? i % 10 : (i * 97 + 5) % 256);
+        for (std::size_t i = 0; i < bytes; i += 3) {
+            char line[16];
+            want.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d %d %d\n", rgb.data()[i],
+                                                                     rgb.data()[i + 1], rgb.data()[i + 2])));
+        }
+        const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height); });
+        EXPECT_EQ(text, want) << "width " << width;
     }
 }
 
