@@ -185,6 +185,11 @@ errors)
     need pnmtopng
     check_printed errors "$(run_block errors +e 2>&1)"
     [ ! -s out.ppm ] || fail "a failed run left bytes in out.ppm"
+    # A failed write is one of the failures: status 1 and one line.
+    status=0
+    lumasplit -freq 2 < "$sample" > /dev/full 2> "$ref/full.log" || status=$?
+    [ "$status" -eq 1 ] && [ "$(wc -l < "$ref/full.log")" -eq 1 ] && grep -q '^lumasplit: ' "$ref/full.log" \
+        || fail "a failed write: status $status, message: $(cat "$ref/full.log")"
     ;;
 sigpipe)
     need pamenlarge head
@@ -312,6 +317,7 @@ batch)
     printed=$(run_block batch +e 2>&1)
     grep -qxF "failed: photos/broken.ppm" <<< "$printed" || fail "the failed file is not named:"$'\n'"$printed"
     grep -qxF "some failed (xargs status 123)" <<< "$printed" || fail "xargs did not report 123:"$'\n'"$printed"
+    [ "$(grep -c '^lumasplit: ' <<< "$printed")" -eq 1 ] || fail "lumasplit did not say why, once:"$'\n'"$printed"
     [ "$(ls ycc | sort | tr '\n' ' ')" = "edges-16.ppm edges-33.ppm edges-96.ppm " ] \
         || fail "ycc/ holds: $(ls -a ycc)"
     for f in photos/edges-*.ppm; do
