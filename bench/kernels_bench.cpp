@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Google Benchmark figures for the pixel kernels, in time per pixel, on a
 // photo-like 1920x1080 raster.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+#include "inverse/listing_kernels.h"
 
 namespace {
 
@@ -87,6 +90,24 @@ BENCHMARK(decimation<coldown_422_rows_sse2>)->Name("coldown_422/sse2");
 BENCHMARK(decimation<coldown_411_rows_sse2>)->Name("coldown_411/sse2");
 #endif
 
+// The listing's text, formatted block by block into one buffer that stays in
+// cache, as write_pixel_listing does with its 256 KiB blocks.
+template <std::size_t (*format)(const std::uint8_t*, std::size_t, char*)>
+void listing_kernel(benchmark::State& state)
+{
+    constexpr std::size_t block = (1 << 18) / 12;
+    const std::vector<std::uint8_t>& in = photo();
+    std::vector<char> text(pixel_lines_capacity(block));
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < pixels; i += block)
+            benchmark::DoNotOptimize(format(in.data() + 3 * i, std::min(block, pixels - i), text.data()));
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+
+BENCHMARK(listing_kernel<format_pixel_lines_portable>)->Name("format_pixel_lines/portable");
+
 #if defined(LUMA_X86_KERNELS)
 // The AVX2 kernels only where the CPU runs them.
 const bool avx2_registered = [] {
@@ -97,6 +118,7 @@ const bool avx2_registered = [] {
     benchmark::RegisterBenchmark("lumamerge/avx2", transform<lumamerge_pixels_avx2, inverse_matrix>);
     benchmark::RegisterBenchmark("coldown_422/avx2", decimation<coldown_422_rows_avx2>);
     benchmark::RegisterBenchmark("coldown_411/avx2", decimation<coldown_411_rows_avx2>);
+    benchmark::RegisterBenchmark("format_pixel_lines/avx2", listing_kernel<format_pixel_lines_avx2>);
     return true;
 }();
 #endif
