@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "kernels/kernel.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+#include "inverse/listing_kernels.h"
 
 namespace {
 
@@ -99,6 +101,19 @@ const bool registered = [] {
                                              }
                                              per_pixel(state);
                                          });
+        benchmark::RegisterBenchmark(("format_pixel_lines/" + name).c_str(), [k](benchmark::State& state) {
+            // Block by block into one buffer that stays in cache, as
+            // write_pixel_listing does with its 256 KiB blocks.
+            constexpr std::size_t block = (1 << 18) / 12;
+            std::vector<char> text(pixel_lines_capacity(block));
+            for (auto _ : state) {
+                for (std::size_t i = 0; i < pixels; i += block)
+                    benchmark::DoNotOptimize(
+                        format_pixel_lines(k, photo().data() + 3 * i, std::min(block, pixels - i), text.data()));
+                benchmark::ClobberMemory();
+            }
+            per_pixel(state);
+        });
     }
     return true;
 }();
