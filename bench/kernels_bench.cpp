@@ -3,6 +3,10 @@
 // photo-like 1920x1080 raster.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +18,7 @@
 #include "kernels/kernel.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+#include "inverse/listing_kernels.h"
 
 namespace {
 
@@ -96,6 +101,19 @@ const bool registered = [] {
                                              }
                                              per_pixel(state);
                                          });
+        benchmark::RegisterBenchmark(("format_pixel_lines/" + name).c_str(), [k](benchmark::State& state) {
+            // Block by block into one buffer that stays in cache, as
+            // write_pixel_listing does with its 256 KiB blocks.
+            constexpr std::size_t block = (1 << 18) / 12;
+            std::vector<char> text(pixel_lines_capacity(block));
+            for (auto _ : state) {
+                for (std::size_t i = 0; i < pixels; i += block)
+                    benchmark::DoNotOptimize(
+                        format_pixel_lines(k, photo().data() + 3 * i, std::min(block, pixels - i), text.data()));
+                benchmark::ClobberMemory();
+            }
+            per_pixel(state);
+        });
     }
     return true;
 }();
@@ -115,10 +133,10 @@ BENCHMARK(copy)->Name("memcpy");
 
 void listing(benchmark::State& state)
 {
-    std::FILE* null = std::fopen("/dev/null", "w");
+    ppm_output null{open("/dev/null", O_WRONLY)};
     for (auto _ : state)
         write_pixel_listing(null, photo().data(), width, height);
-    std::fclose(null);
+    close(null.fd);
     per_pixel(state);
 }
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the man pages, the bash completion and the package documents, and
 # describes the Debian package that `cpack -G DEB` builds from the same install.
 include(GNUInstallDirs)
@@ -16,19 +17,25 @@ function(luma_gzip source name)
     VERBATIM)
 endfunction()
 
-luma_gzip(${PROJECT_SOURCE_DIR}/man/lumasplit.1 lumasplit.1)
-luma_gzip(${PROJECT_SOURCE_DIR}/man/lumamerge.1 lumamerge.1)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in ${PROJECT_BINARY_DIR}/deb-changelog @ONLY)
-luma_gzip(${PROJECT_BINARY_DIR}/deb-changelog changelog)
+# The man pages take the version from project(), the one place that holds it.
+foreach(page lumasplit lumamerge)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
+  luma_gzip(${PROJECT_BINARY_DIR}/man/${page}.1 ${page}.1)
+endforeach()
+luma_gzip(${PROJECT_SOURCE_DIR}/cmake/deb/changelog changelog)
+luma_gzip(${PROJECT_SOURCE_DIR}/README.md README.md)
 add_custom_target(luma_docs ALL DEPENDS
-  ${luma_doc_dir}/lumasplit.1.gz ${luma_doc_dir}/lumamerge.1.gz ${luma_doc_dir}/changelog.gz)
+  ${luma_doc_dir}/lumasplit.1.gz ${luma_doc_dir}/lumamerge.1.gz ${luma_doc_dir}/changelog.gz
+  ${luma_doc_dir}/README.md.gz)
 
 install(FILES ${luma_doc_dir}/lumasplit.1.gz ${luma_doc_dir}/lumamerge.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/lumasplit
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/copyright ${luma_doc_dir}/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+  ${luma_doc_dir}/changelog.gz ${luma_doc_dir}/README.md.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/samples/edges.ppm DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumasplit)

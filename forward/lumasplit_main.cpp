@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lumasplit: reads an RGB P6 image on standard input and writes it as Y/Cb/Cr,
 // with full chroma or chroma shared by pairs or runs of four pixels.
 #include <cerrno>
@@ -39,22 +40,23 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
-void convert(int mode)
+void convert(ppm_input& in, ppm_output& out, int mode)
 {
-    const image_header header = ppm_read_header(stdin);
+    const image_header header = ppm_read_header(in);
     const int w = header.width;
     const int h = header.height;
     raster ycc;
     {
-        const raster rgb = ppm_read_raster(stdin, w, h);
+        const raster rgb = ppm_read_raster(in, w, h);
         // Any other mode, 1 included, keeps full chroma.
         const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
         const double* m = forward_matrix;
         ycc = lumasplit_decimated(rgb.get(), w, h, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
-    ppm_write_image(stdout, w, h, ycc.get());
+    ppm_write_image(out, w, h, ycc);
+    // Released before the close: pages lent to a pipe then belong to it alone.
     ycc.reset();
-    ppm_close_output(stdout);
+    ppm_close_output(out);
 }
 
 }  // namespace
@@ -69,8 +71,12 @@ int main(int argc, char** argv)
             return usage();
         mode = sampling_mode(argv[2]);
     }
+    ppm_set_program_name("lumasplit");
+    // Static: the input buffer is too large for the stack, and needs no heap.
+    static ppm_input in{0};
+    static ppm_output out{1};
     try {
-        convert(mode);
+        convert(in, out, mode);
     } catch (const std::bad_alloc&) {
         std::fputs("lumasplit: out of memory\n", stderr);
         return 1;

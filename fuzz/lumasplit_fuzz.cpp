@@ -15,20 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const int mode = data[0] % 4;  // 0 stands for every mode without decimation
-    std::FILE* in = open_input(data + 1, size - 1);
-    if (in == nullptr)
+    // The second byte picks a pipe or a file for standard input.
+    if (size < 2)
         return 0;
-    char* out_bytes = nullptr;
-    std::size_t out_size = 0;
-    std::FILE* out = open_memstream(&out_bytes, &out_size);
+    const int in_fd = open_input(data + 2, size - 2, data[1] % 2 == 1);
+    if (in_fd < 0)
+        return 0;
+    auto in = std::make_unique<ppm_input>();
+    in->fd = in_fd;
+    ppm_output out{open_output()};
     try {
-        const image_header h = ppm_read_header(in);
+        const image_header h = ppm_read_header(*in);
         if (!claim_too_large(h.width, h.height, size)) {
             const int w = h.width;
             const int hh = h.height;
-            const raster rgb = ppm_read_raster(in, w, hh);
+            const raster rgb = ppm_read_raster(*in, w, hh);
             const double* m = forward_matrix;
-            const raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+            raster full = lumasplit(rgb.get(), w, hh, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
             const std::size_t bytes = raster_size(w, hh);
             check_kernels("lumasplit", full.get(), bytes, [&](kernel k, std::uint8_t* into) {
                 lumasplit_rows(k, rgb.get(), into, bytes / 3, 1, 1, m);
@@ -40,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 shared = coldown_422(full.get(), w, hh);
             else if (mode == 3)
                 shared = coldown_411(full.get(), w, hh);
-            const std::uint8_t* final_raster = shared ? shared.get() : full.get();
+            raster& final_raster = shared ? shared : full;
             // The tool's one pass, and every kernel's, must equal the stages.
             const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
             const raster fused = lumasplit_decimated(rgb.get(), w, hh, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6],
                                                      m[7], m[8]);
-            if (bytes != 0 && std::memcmp(fused.get(), final_raster, bytes) != 0)
+            if (bytes != 0 && std::memcmp(fused.get(), final_raster.get(), bytes) != 0)
                 fuzz_fail("the one-pass transform and decimation differ from the stages");
-            check_kernels("one pass", final_raster, bytes, [&](kernel k, std::uint8_t* into) {
+            check_kernels("one pass", final_raster.get(), bytes, [&](kernel k, std::uint8_t* into) {
                 lumasplit_rows(k, rgb.get(), into, static_cast<std::size_t>(w), static_cast<std::size_t>(hh),
                                static_cast<std::size_t>(group), m);
             });
@@ -65,17 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             ppm_write_image(out, w, hh, final_raster);
-            ppm_close_output(out);
-            out = nullptr;
-            if (check_written_image(out_bytes, out_size, w, hh, final_raster) != out_size)
+            const std::string written = bytes_written(out.fd);
+            if (check_written_image(written.data(), written.size(), w, hh, final_raster.get()) != written.size())
                 fuzz_fail("bytes written after the image");
         }
     } catch (const std::exception& e) {
         check_message(e.what());
     }
-    if (out != nullptr)
-        std::fclose(out);
-    std::free(out_bytes);
-    std::fclose(in);
+    close(out.fd);
+    close(in_fd);
     return 0;
 }

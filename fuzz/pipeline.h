@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,16 @@ inline std::size_t check_written_image(const char* out, std::size_t size, int wi
     if (bytes != 0 && std::memcmp(out + header.size(), pixels, bytes) != 0)
         fuzz_fail("written raster differs from the final raster");
     // The reader must take back exactly what the writer wrote.
-    std::FILE* again = fmemopen(const_cast<char*>(out), size, "rb");
-    const image_header h = ppm_read_header(again);
-    if (h.width != width || h.height != height || std::ftell(again) != static_cast<long>(header.size()))
+    const int again = open_input(reinterpret_cast<const std::uint8_t*>(out), size, false);
+    auto in = std::make_unique<ppm_input>();
+    in->fd = again;
+    const image_header h = ppm_read_header(*in);
+    if (h.width != width || h.height != height)
         fuzz_fail("written header does not read back");
-    std::fclose(again);
+    const raster back = ppm_read_raster(*in, width, height);
+    if (offset_of(again) != header.size() + bytes || (bytes != 0 && std::memcmp(back.get(), pixels, bytes) != 0))
+        fuzz_fail("written image does not read back");
+    close(again);
     return header.size() + bytes;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the bad-input catalogue as seed corpora for the three fuzz targets.
 #include <cstdio>
 #include <string>
@@ -22,7 +23,8 @@ bool write_seed(const std::string& path, const std::string& bytes)
 }  // namespace
 
 // Usage: write_seeds <dir>; writes <dir>/read, <dir>/lumasplit, <dir>/lumamerge
-// (which must exist). The lumasplit seeds carry the sampling mode in front.
+// (which must exist). The lumasplit seeds carry the sampling mode in front,
+// then, like the lumamerge seeds, the byte that picks a file or a pipe.
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -34,9 +36,14 @@ int main(int argc, char** argv)
     for (const catalogue_row& row : bad_input_catalogue()) {
         const std::string input = row.input.substr(0, seed_max);
         const std::string name = "/row" + std::to_string(n++);
-        bool ok = write_seed(dir + "/read" + name, input) && write_seed(dir + "/lumamerge" + name, input);
-        for (char mode : {'\1', '\2', '\3'})
-            ok = ok && write_seed(dir + "/lumasplit" + name + "-" + std::to_string(mode), mode + input);
+        bool ok = write_seed(dir + "/read" + name, input);
+        // One byte in front picks a file or a pipe for standard input.
+        for (char kind : {'\0', '\1'}) {
+            const std::string tag = std::to_string(kind);
+            ok = ok && write_seed(dir + "/lumamerge" + name + "-" + tag, kind + input);
+            for (char mode : {'\1', '\2', '\3'})
+                ok = ok && write_seed(dir + "/lumasplit" + name + "-" + std::to_string(mode) + tag, std::string{mode, kind} + input);
+        }
         if (!ok) {
             std::perror(dir.c_str());
             return 1;

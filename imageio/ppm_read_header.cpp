@@ -1,10 +1,16 @@
+// SPDX-License-Identifier: MIT
 // Reader of the P6 header: magic line, comment lines, size line, maxval line.
 #include "imageio/ppm.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "imageio/descriptor_io.h"
+#include "imageio/ppm_input_internal.h"
 
 namespace {
 
@@ -14,29 +20,37 @@ struct header_line {
     bool cut;          // the line went on past what is held
 };
 
-[[noreturn]] void fail_input(std::FILE* in, bool nothing_read)
-{
-    if (std::ferror(in))
-        throw std::runtime_error(std::string("cannot read input: ") + std::strerror(errno));
-    throw std::runtime_error(nothing_read ? "input is empty" : "input ends inside the image header");
-}
-
 // Consumes one line through its newline, whatever its length, keeping its
 // first ppm_line_max bytes. Input that ends before the newline is an error.
-void read_line(std::FILE* in, header_line& line, bool first)
+void read_line(ppm_input& in, header_line& line, bool magic)
 {
     line.kept = 0;
     line.cut = false;
     for (;;) {
-        const int c = getc_unlocked(in);
-        if (c == EOF)
-            fail_input(in, first && line.kept == 0);
-        if (c == '\n')
-            return;
-        if (line.kept < ppm_line_max)
-            line.bytes[line.kept++] = static_cast<char>(c);
-        else
+        if (in.begin == in.end && !input_fill(in)) {
+            if (magic && line.kept == 0)
+                throw ppm_error("input is empty");
+            refuse_input(in, "input ends inside the image header");
+        }
+        // The rest of the line, or of the buffer, in one step.
+        const std::uint8_t* const start = in.buffer + in.begin;
+        const std::size_t available = in.end - in.begin;
+        const void* newline = std::memchr(start, '\n', available);
+        const std::size_t n = newline != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - start)
+                                                 : available;
+        if (magic)
+            for (std::size_t i = 0; i < n && in.magic_size < sizeof in.magic; ++i)
+                in.magic[in.magic_size++] = static_cast<char>(start[i]);
+        const std::size_t keep = n < ppm_line_max - line.kept ? n : ppm_line_max - line.kept;
+        std::memcpy(line.bytes + line.kept, start, keep);
+        line.kept += keep;
+        if (keep < n)
             line.cut = true;
+        in.begin += n;
+        if (newline != nullptr) {
+            ++in.begin;
+            return;
+        }
     }
 }
 
@@ -50,22 +64,25 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
+[[noreturn]] void size_line_too_long(const ppm_input& in)
+{
+    refuse_input(in, "image size line is too long: its numbers must lie within its first %zu bytes", ppm_line_max);
+}
+
 // Scans one "%d" from [p, end): white space, an optional sign, digits. Unlike
 // sscanf it refuses values outside int instead of wrapping them, and refuses a
 // number that may run on past the bytes held of a cut line.
-int scan_int(const char*& p, const char* end, const header_line& line, const char* what)
+int scan_int(const ppm_input& in, const char*& p, const char* end, const header_line& line, const char* what)
 {
-    const std::string too_long = "image size line is too long: its numbers must lie within its first "
-                                 + std::to_string(ppm_line_max) + " bytes";
     while (p != end && is_space(*p))
         ++p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
     if (p == end && line.cut)
-        throw std::runtime_error(too_long);
+        size_line_too_long(in);
     if (p == end || !is_digit(*p))
-        throw std::runtime_error("image size line does not begin with two integers (width height)");
+        refuse_input(in, "image size line does not begin with two integers (width height)");
     // Accumulate the magnitude with headroom past 2^31, then saturate, so any
     // number of digits is read without overflow.
     long long magnitude = 0;
@@ -75,19 +92,18 @@ int scan_int(const char*& p, const char* end, const header_line& line, const cha
         ++p;
     }
     if (p == end && line.cut)
-        throw std::runtime_error(too_long);
+        size_line_too_long(in);
     const long long value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        throw std::runtime_error(std::string("image ") + what + " is out of range (at most "
-                                 + std::to_string(std::numeric_limits<int>::max()) + ")");
+    if (value > INT_MAX || value < INT_MIN)
+        refuse_input(in, "image %s is out of range (at most %d)", what, INT_MAX);
     if (value < 0)
-        throw std::runtime_error(std::string("image ") + what + " " + std::to_string(value) + " is negative");
+        refuse_input(in, "image %s %lld is negative", what, value);
     return static_cast<int>(value);
 }
 
 }  // namespace
 
-image_header ppm_read_header(std::FILE* in)
+image_header ppm_read_header(ppm_input& in)
 {
     header_line line;
     read_line(in, line, true);  // magic line: not examined
@@ -98,9 +114,11 @@ image_header ppm_read_header(std::FILE* in)
     const char* p = line.bytes;
     const char* const end = line.bytes + line.kept;
     image_header header{};
-    header.width = scan_int(p, end, line, "width");
-    header.height = scan_int(p, end, line, "height");
+    header.width = scan_int(in, p, end, line, "width");
+    header.height = scan_int(in, p, end, line, "height");
 
     read_line(in, line, false);  // maxval line: not examined, every sample is one byte
+    in.have_header = true;
+    in.header = header;
     return header;
 }

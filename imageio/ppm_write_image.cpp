@@ -1,25 +1,91 @@
+// SPDX-License-Identifier: MIT
 // Writer of a P6 image: the fixed minimal header, then the raster.
 #include "imageio/ppm.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "imageio/descriptor_io.h"
 
 namespace {
 
-[[noreturn]] void fail_output()
+[[noreturn]] void fail_output(ppm_output& out)
 {
-    throw std::runtime_error(std::string("cannot write output: ") + std::strerror(errno));
+    out.failed = true;
+    throw ppm_error("cannot write output: %s", std::strerror(errno));
+}
+
+void probe(ppm_output& out) noexcept
+{
+    if (out.started)
+        return;
+    out.started = true;
+    struct stat st;
+    out.pipe = fstat(out.fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Lends the pages of [p, p + count) to the pipe instead of copying them.
+// Returns how many bytes went; fewer than `count` when the kernel refuses
+// (the caller writes the rest the ordinary way, which reports a real error).
+std::size_t lend_pages(int fd, const std::uint8_t* p, std::size_t count)
+{
+    std::size_t lent = 0;
+    while (lent < count) {
+        iovec piece{const_cast<std::uint8_t*>(p + lent), count - lent};
+        const ssize_t n = vmsplice(fd, &piece, 1, 0);
+        if (n > 0) {
+            lent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT))
+            continue;
+        break;
+    }
+    return lent;
 }
 
 }  // namespace
 
-void ppm_write_image(std::FILE* out, int width, int height, const std::uint8_t* pixels)
+void ppm_write(ppm_output& out, const void* bytes, std::size_t count)
 {
+    if (out.failed) {
+        errno = EIO;
+        fail_output(out);
+    }
+    if (!write_all(out.fd, bytes, count))
+        fail_output(out);
+}
+
+void ppm_prefer_large_writes(ppm_output& out) noexcept
+{
+    probe(out);
+    // Refused beyond the system's limit for pipes; then the default stays.
+    if (out.pipe)
+        fcntl(out.fd, F_SETPIPE_SZ, 1 << 20);
+}
+
+void ppm_write_image(ppm_output& out, int width, int height, raster& pixels)
+{
+    probe(out);
     const std::size_t bytes = raster_size(width, height);
-    if (std::fprintf(out, "P6\n%d %d\n255\n", width, height) < 0)
-        fail_output();
-    if (std::fwrite(pixels, 1, bytes, out) != bytes)
-        fail_output();
+    char header[64];
+    const int n = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+    ppm_write(out, header, static_cast<std::size_t>(n));
+    std::size_t done = 0;
+    if (out.pipe && raster_is_mapped(pixels)) {
+        // From here on the pipe may hold references to these pages until its
+        // reader takes them: they must never be written or reused.
+        raster_forbid_reuse(pixels);
+        done = lend_pages(out.fd, pixels.get(), bytes);
+    }
+    ppm_write(out, pixels.get() + done, bytes - done);
 }

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Size arithmetic and allocation for rasters.
 #include "imageio/raster.h"
 
 #include <cstdlib>
-#include <new>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -31,16 +32,23 @@ spare_mapping& spare()
     return s;
 }
 
+// The mapping length for a raster of `bytes` bytes: whole huge pages.
+std::size_t mapping_length(std::size_t bytes)
+{
+    if (bytes > SIZE_MAX - 2 * huge_page)
+        throw raster_alloc_error(bytes);
+    return (bytes + huge_page - 1) & ~(huge_page - 1);
+}
+
 // A fresh mapping of `length` bytes (a multiple of huge_page) aligned to
-// huge_page: map one huge page more, then trim both ends.
+// huge_page: map one huge page more, then trim both ends. Returns nullptr
+// when the memory cannot be had.
 std::uint8_t* map_aligned(std::size_t length)
 {
-    if (length > SIZE_MAX - huge_page)
-        throw std::bad_alloc();
     const std::size_t padded = length + huge_page;
     void* p = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
-        throw std::bad_alloc();
+        return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t aligned = (base + huge_page - 1) & ~(std::uintptr_t{huge_page} - 1);
     const std::size_t head = aligned - base;
@@ -64,6 +72,10 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
         std::free(bytes);
         return;
     }
+    if (!reusable) {
+        munmap(bytes - head, mapped);
+        return;
+    }
     spare_mapping& s = spare();
     std::uint8_t* drop = bytes;
     std::size_t drop_length = mapped;
@@ -75,19 +87,24 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
         munmap(drop, drop_length);
 }
 
+bool raster_size_fits(int width, int height) noexcept
+{
+    // Both factors are below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits
+    // without wrapping; only then compare against the allocation limit.
+    const std::uint64_t bytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    return bytes <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+}
+
 std::size_t raster_size(int width, int height)
 {
     if (width < 0)
         throw std::invalid_argument("negative image width " + std::to_string(width));
     if (height < 0)
         throw std::invalid_argument("negative image height " + std::to_string(height));
-    // Both factors are below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits
-    // without wrapping; only then compare against the allocation limit.
-    const std::uint64_t bytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+    if (!raster_size_fits(width, height))
         throw std::length_error("image of " + std::to_string(width) + "x" + std::to_string(height)
                                 + " pixels is too large to address");
-    return static_cast<std::size_t>(bytes);
+    return static_cast<std::size_t>(3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
 }
 
 raster raster_alloc(std::size_t bytes)
@@ -96,12 +113,10 @@ raster raster_alloc(std::size_t bytes)
         // malloc, not new[]: the contents stay untouched.
         void* p = std::malloc(bytes == 0 ? 1 : bytes);
         if (p == nullptr)
-            throw std::bad_alloc();
+            throw raster_alloc_error(bytes);
         return raster(static_cast<std::uint8_t*>(p));
     }
-    if (bytes > SIZE_MAX - huge_page)
-        throw std::bad_alloc();
-    const std::size_t length = (bytes + huge_page - 1) & ~(huge_page - 1);
+    const std::size_t length = mapping_length(bytes);
     spare_mapping& s = spare();
     std::uint8_t* reuse = nullptr;
     std::size_t reuse_length = 0;
@@ -113,5 +128,47 @@ raster raster_alloc(std::size_t bytes)
         // Too small to serve: give it back before mapping more.
         munmap(reuse, reuse_length);
     }
-    return raster(map_aligned(length), raster_deleter{length});
+    std::uint8_t* p = map_aligned(length);
+    if (p == nullptr)
+        throw raster_alloc_error(bytes);
+    return raster(p, raster_deleter{length});
+}
+
+void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
+{
+    raster_deleter& d = pixels.get_deleter();
+    if (d.mapped != 0 && d.head == 0 && d.reusable && bytes >= mapped_min) {
+        const std::size_t length = mapping_length(bytes);
+        if (length <= d.mapped)
+            return;
+        std::uint8_t* p = map_aligned(length);
+        if (p == nullptr)
+            throw raster_alloc_error(bytes);
+        // Move the old pages to the front of the new mapping: page tables
+        // change hands, no byte is copied.
+        void* moved = mremap(pixels.get(), d.mapped, d.mapped, MREMAP_MAYMOVE | MREMAP_FIXED, p);
+        if (moved == MAP_FAILED) {
+            std::memcpy(p, pixels.get(), used);
+            munmap(pixels.release(), d.mapped);
+        } else {
+            static_cast<void>(pixels.release());
+        }
+        pixels = raster(p, raster_deleter{length});
+        return;
+    }
+    raster bigger = raster_alloc(bytes);
+    if (used != 0)
+        std::memcpy(bigger.get(), pixels.get(), used);
+    pixels = std::move(bigger);
+}
+
+void raster_forbid_reuse(raster& pixels) noexcept
+{
+    pixels.get_deleter().reusable = false;
+}
+
+bool raster_is_mapped(const raster& pixels) noexcept
+{
+    const raster_deleter& d = pixels.get_deleter();
+    return d.mapped != 0 && d.head == 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rasters: the in-memory form of an image that every stage reads and returns.
 //
 // A raster of width x height pixels is 3 * width * height bytes, three samples
@@ -10,12 +11,19 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 
-// Small rasters come from malloc; large ones are whole 2 MiB-aligned mappings
-// (`mapped` bytes long) so that they can be backed by huge pages, and a
-// released one is kept to serve the next large allocation.
+// Where a raster's bytes live. Small rasters come from malloc (`mapped` 0);
+// large ones are whole 2 MiB-aligned anonymous mappings (`mapped` bytes long)
+// so that they can be backed by huge pages, and a released one is kept to
+// serve the next large allocation unless it may not be reused: a raster
+// mapped from the input file, and one whose pages were handed to a pipe,
+// are unmapped instead. `head` is the distance from the start of the mapping
+// to the first raster byte (non-zero only for a file mapping).
 struct raster_deleter {
-    std::size_t mapped = 0;  // 0: the raster came from malloc
+    std::size_t mapped = 0;
+    std::size_t head = 0;
+    bool reusable = true;
     void operator()(std::uint8_t* bytes) const noexcept;
 };
 
@@ -25,12 +33,40 @@ using raster = std::unique_ptr<std::uint8_t[], raster_deleter>;
 // The byte count 3 * width * height, computed in 64 bits. Throws
 // std::invalid_argument for a negative width or height, each checked on its
 // own, and std::length_error when the count exceeds what one allocation can
-// address. Zero in either dimension gives 0.
+// address (raster_size_fits says which sizes do). Zero in either dimension
+// gives 0. The image reader refuses such sizes before it calls this.
 std::size_t raster_size(int width, int height);
+
+// True when 3 * width * height, for a width and height that are not negative,
+// can be the size of one raster. Never throws.
+bool raster_size_fits(int width, int height) noexcept;
+
+// Thrown by raster_alloc and raster_grow when memory cannot be had. It is a
+// std::bad_alloc that carries the size asked for, and allocates nothing.
+struct raster_alloc_error : std::bad_alloc {
+    std::size_t bytes = 0;
+    explicit raster_alloc_error(std::size_t wanted) noexcept : bytes(wanted) {}
+    const char* what() const noexcept override { return "out of memory"; }
+};
 
 // A raster of `bytes` bytes with unspecified contents: pages that nobody writes
 // are never touched, so a claimed size costs memory only as data arrives. A
 // large raster may reuse the memory of one released earlier (at most one is
 // kept), so at most one more raster than those alive is ever resident.
-// Throws std::bad_alloc when the memory cannot be had.
+// Throws raster_alloc_error when the memory cannot be had.
 raster raster_alloc(std::size_t bytes);
+
+// Makes `pixels` at least `bytes` long, keeping its first `used` bytes: a
+// reader that does not know how much will arrive grows its raster as the
+// bytes come, so that address space follows the data. Moves the pages of a
+// large raster instead of copying them. Throws raster_alloc_error (and leaves
+// `pixels` as it was) when the memory cannot be had.
+void raster_grow(raster& pixels, std::size_t used, std::size_t bytes);
+
+// Marks `pixels` so that its memory is never handed out again once released:
+// for a raster whose pages another party (a pipe) may still read.
+void raster_forbid_reuse(raster& pixels) noexcept;
+
+// True when `pixels` is a page-aligned anonymous mapping of its own, whose
+// pages can be lent out whole.
+bool raster_is_mapped(const raster& pixels) noexcept;

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The stages of lumamerge: Y/Cb/Cr back to RGB, and the text listing of pixels.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-
+#include "imageio/ppm.h"
 #include "imageio/raster.h"
 
 // The inverse matrix, row-major: row 0 weighs Y, Cb-128, Cr-128 for R, row 1
@@ -26,5 +26,6 @@ raster lumamerge(const std::uint8_t* ycc, int width, int height,
                  double d6, double d7, double d8);
 
 // Writes one line "R G B\n" for each pixel of an RGB raster, in raster order,
-// bytes exactly as printf("%d %d %d\n") gives them. Throws on a failed write.
-void write_pixel_listing(std::FILE* out, const std::uint8_t* rgb, int width, int height);
+// bytes exactly as printf("%d %d %d\n") gives them, in large blocks through
+// `out`. Throws as ppm_write on a failed write.
+void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height);

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Measures how far a round trip through lumasplit and lumamerge moves each
 sample, and (with --peers) how ImageMagick and ffmpeg compare, printing
 Markdown tables; with --check FILE it fails unless FILE holds the first table.
@@ -8,6 +9,7 @@ first table is the same on every machine; the peers table depends on the
 installed ImageMagick and ffmpeg and is printed for reading, not checked.
 """
 import argparse
+import concurrent.futures
 import operator
 import os
 import shutil
@@ -75,8 +77,13 @@ def errors(a, b):
 def summary(errs):
     n = len(errs[0])
     worst = [max(e, default=0) for e in errs]
-    mean = [sum(e) / n if n else 0.0 for e in errs]
-    exact = bytes(map(operator.or_, map(operator.or_, errs[0], errs[1]), errs[2])).count(0)
+    # Sums and the pixels without error by C-level loops (count, big-integer
+    # or): a Python loop over 2^24 samples costs seconds.
+    mean = [sum(v * e.count(v) for v in range(1, w + 1)) / n if n else 0.0 for e, w in zip(errs, worst)]
+    wrong = 0
+    for e in errs:
+        wrong |= int.from_bytes(e, "little")
+    exact = wrong.to_bytes(n, "little").count(0)
     return worst, mean, exact, n
 
 
@@ -119,12 +126,17 @@ def accuracy_table(bindir):
     ]
     rows = ["| mode | image | max error R, G, B | mean error R, G, B | pixels back exactly |",
             "|---|---|---|---|---|"]
-    for name, image in images:
-        original = split_p6(image)[2]
-        for mode, label in MODES:
-            back = round_trip(bindir, mode, image)
-            rows.append(fmt_row(["%s (`-freq %s`)" % (label, mode), name], errors(original, back)))
+    tasks = [(bindir, name, image, mode, label) for name, image in images for mode, label in MODES]
+    # One process per row: each row is independent, and most of the time is
+    # Python over 2^24 samples.
+    with concurrent.futures.ProcessPoolExecutor() as pool:
+        rows += pool.map(accuracy_row, *zip(*tasks))
     return "\n".join(rows)
+
+
+def accuracy_row(bindir, name, image, mode, label):
+    back = round_trip(bindir, mode, image)
+    return fmt_row(["%s (`-freq %s`)" % (label, mode), name], errors(split_p6(image)[2], back))
 
 
 def peers_table(bindir):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs against the bad-input catalogue: every row is either accepted
 // with exact output or rejected cleanly, and never crashes, hangs or lets
 // memory grow past what the input holds.
@@ -109,21 +110,26 @@ TEST(BadInput, FailedAllocationIsACleanError)
 #endif
     if (tool_wrapped())
         GTEST_SKIP() << "the wrapper needs more address space than the limit";
-    // A 48 MiB raster fits once in 80 MiB of address space, not twice.
-    const tool_limits limits{120, std::size_t{80} << 20};
+    // A 48 MiB raster fits once in 80 MiB of address space, not twice, and
+    // not at all in 40 MiB. A claim beyond the bytes is a short input.
+    const std::size_t mib = std::size_t{1} << 20;
     const std::string big = p6_image(4096, 4096, std::string(3 * 4096 * 4096, '\x80'));
     const struct {
         const char* name;
         std::string input;
+        std::size_t limit;
         std::string error;
     } cases[] = {
-        {"the claimed raster", "P6\n16384 21846\n255\n0123456789",
-         "out of memory for a 16384x21846 image (1073774592 bytes)"},
-        {"the transform's result", big, "out of memory"},
+        {"a claim beyond the bytes", "P6\n16384 21846\n255\n0123456789", 80 * mib,
+         "input ends after 10 of the 1073774592 raster bytes of a 16384x21846 image"},
+        {"the input raster", big, 40 * mib, "out of memory for a 4096x4096 image (50331648 bytes)"},
+        {"the transform's result", big, 80 * mib, "out of memory"},
     };
     for (const auto& c : cases)
         for (const program& p : {program{"lumasplit", LUMASPLIT_PATH, {"-freq", "2"}}, program{"lumamerge", LUMAMERGE_PATH, {}}}) {
-            const tool_result r = run_tool(p.path, p.args, c.input, tool_output::capture, limits);
+            tool_setup setup;
+            setup.address_space = c.limit;
+            const tool_result r = run_tool(p.path, p.args, c.input, setup);
             EXPECT_EQ(r.status, 1) << c.name << " (" << p.name << ")";
             EXPECT_EQ(r.err, std::string(p.name) + ": " + c.error + "\n") << c.name << " (" << p.name << ")";
             EXPECT_EQ(r.out.size(), 0u) << c.name << " (" << p.name << ")";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every one of the 2^24 sample triples through both colour transforms and the
 // listing, against a plain evaluation written here independently.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "forward/forward.h"
 #include "inverse/inverse.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -90,11 +92,9 @@ TEST(Exhaustive, InverseTransformOfEveryTriple)
 TEST(Exhaustive, ListingOfEveryTripleMatchesPrintf)
 {
     const std::vector<std::uint8_t> in = all_triples();
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    write_pixel_listing(out, in.data(), side, side);
-    std::fclose(out);
+    const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, in.data(), side, side); });
+    const char* buffer = text.data();
+    const std::size_t size = text.size();
     std::size_t at = 0;
     char line[16];
     bool same = true;
@@ -105,7 +105,6 @@ TEST(Exhaustive, ListingOfEveryTripleMatchesPrintf)
         at += static_cast<std::size_t>(n);
     }
     EXPECT_EQ(at, size);
-    std::free(buffer);
 }
 
 }  // namespace

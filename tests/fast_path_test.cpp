@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "kernels/integer_matrix.h"
+#include "tests/support/guarded_buffer.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -74,31 +73,6 @@ std::string first_difference(const std::uint8_t* in, const std::uint8_t* have, c
         }
     return "";
 }
-
-// `bytes` usable bytes that end exactly where an inaccessible page begins.
-class guarded_buffer {
-public:
-    explicit guarded_buffer(std::size_t bytes)
-    {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        span_ = (bytes + page - 1) / page * page + page;
-        void* p = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        base_ = static_cast<std::uint8_t*>(p);
-        mprotect(base_ + span_ - page, page, PROT_NONE);
-        data_ = base_ + span_ - page - bytes;
-    }
-    ~guarded_buffer() { munmap(base_, span_); }
-    guarded_buffer(const guarded_buffer&) = delete;
-    guarded_buffer& operator=(const guarded_buffer&) = delete;
-    std::uint8_t* data() const { return data_; }
-
-private:
-    std::uint8_t* base_;
-    std::uint8_t* data_;
-    std::size_t span_;
-};
 
 class EachKernel : public testing::TestWithParam<kernel> {
 protected:
@@ -301,6 +275,25 @@ TEST(KernelChoice, TheChosenKernelRunsHereAndIsTheFastest)
     EXPECT_NE(kernel_chosen(), kernel::reference);
     if (kernel_runs_here(kernel::avx2)) {
         EXPECT_EQ(kernel_chosen(), kernel::avx2);
+    }
+}
+
+TEST(FastListing, ShortRastersAtAPageEndMatchPrintf)
+{
+    for (int width = 0; width <= 9; ++width) {
+        const int height = 3;
+        const std::size_t bytes = 3 * static_cast<std::size_t>(width) * height;
+        guarded_buffer rgb(bytes);
+        std::string want;
+        for (std::size_t i = 0; i < bytes; ++i)
+            rgb.data()[i] = static_cast<std::uint8_t>((i * 97 + 5) % 256 < 64 ? i % 10 : (i * 97 + 5) % 256);
+        for (std::size_t i = 0; i < bytes; i += 3) {
+            char line[16];
+            want.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d %d %d\n", rgb.data()[i],
+                                                                     rgb.data()[i + 1], rgb.data()[i + 2])));
+        }
+        const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height); });
+        EXPECT_EQ(text, want) << "width " << width;
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inverse colour transform and the pixel listing.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "inverse/inverse.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -57,14 +59,7 @@ TEST(Lumamerge, GreysComeBackExactlyAndTheInputIsUntouched)
 
 std::string listing_of(const std::vector<std::uint8_t>& rgb, int width, int height)
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    write_pixel_listing(out, rgb.data(), width, height);
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height); });
 }
 
 TEST(PixelListing, OneLinePerPixelInRasterOrder)

@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The P6 reader: header lines, size scanning, raster reading and their failures.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "imageio/ppm.h"
+#include "tests/support/streams.h"
 
 namespace {
 
@@ -17,26 +22,35 @@ struct read_result {
     std::string error;  // empty on success
 };
 
-// Reads a header and its raster from an in-memory stream, as a tool would.
-read_result read_image(const std::string& bytes)
+// Reads a header and its raster as a tool would, from a file or a pipe.
+read_result read_image(const std::string& bytes, source_kind kind)
 {
     read_result r;
-    std::FILE* in = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    if (in == nullptr)  // fmemopen refuses size 0; an empty pipe reads the same
-        in = std::fopen("/dev/null", "rb");
+    byte_source source(bytes, kind);
+    const auto in = input_of(source.fd());
     try {
-        const image_header h = ppm_read_header(in);
+        const image_header h = ppm_read_header(*in);
         r.width = h.width;
         r.height = h.height;
-        const raster pixels = ppm_read_raster(in, h.width, h.height);
+        const raster pixels = ppm_read_raster(*in, h.width, h.height);
         r.raster.assign(reinterpret_cast<const char*>(pixels.get()), raster_size(h.width, h.height));
-        for (int c; (c = std::fgetc(in)) != EOF;)
-            r.rest.push_back(static_cast<char>(c));
+        r.rest = source.rest();
     } catch (const std::exception& e) {
         r.error = e.what();
     }
-    std::fclose(in);
     return r;
+}
+
+// Both kinds of input must read alike; the file is the one returned.
+read_result read_image(const std::string& bytes)
+{
+    const read_result file = read_image(bytes, source_kind::file);
+    const read_result piped = read_image(bytes, source_kind::pipe);
+    EXPECT_EQ(file.error, piped.error);
+    EXPECT_EQ(file.width, piped.width);
+    EXPECT_EQ(file.height, piped.height);
+    EXPECT_TRUE(file.raster == piped.raster) << "file and pipe rasters differ";
+    return file;
 }
 
 std::string raster_of(std::size_t n)
@@ -160,15 +174,16 @@ TEST(PpmRead, HugeClaimWithFewBytesFailsAsShortInput)
 
 TEST(PpmRead, ReadErrorIsReportedAsSuch)
 {
-    std::FILE* dir = std::fopen("/", "rb");
-    ASSERT_NE(dir, nullptr);
+    const int dir = open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    const auto in = input_of(dir);
     std::string error;
     try {
-        ppm_read_header(dir);
+        ppm_read_header(*in);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    std::fclose(dir);
+    close(dir);
     EXPECT_EQ(error, "cannot read input: Is a directory");
 }
 

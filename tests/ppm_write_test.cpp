@@ -1,48 +1,54 @@
+// SPDX-License-Identifier: MIT
 // The P6 writer and the final close of the output stream.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "imageio/ppm.h"
+#include "tests/support/streams.h"
 
 namespace {
 
-std::string write_to_memory(int width, int height, const std::string& raster)
+std::string write_to_memory(int width, int height, const std::string& bytes)
 {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    ppm_write_image(out, width, height, reinterpret_cast<const std::uint8_t*>(raster.data()));
-    ppm_close_output(out);
-    std::string bytes(buffer, size);
-    std::free(buffer);
-    return bytes;
+    return output_of([&](ppm_output& out) {
+        raster pixels = raster_alloc(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), pixels.get());
+        ppm_write_image(out, width, height, pixels);
+    });
 }
 
 TEST(PpmWrite, WritesTheMinimalHeaderThenTheRaster)
 {
-    const std::string raster(3 * 640 * 480, '\x7f');
-    EXPECT_EQ(write_to_memory(640, 480, raster), "P6\n640 480\n255\n" + raster);
+    // The large one is a mapping of its own, the way a pipe may be lent it.
+    const std::string large(3 * 640 * 480, '\x7f');
+    EXPECT_EQ(write_to_memory(640, 480, large), "P6\n640 480\n255\n" + large);
+    EXPECT_EQ(write_to_memory(2, 1, "abcdef"), "P6\n2 1\n255\nabcdef");
     EXPECT_EQ(write_to_memory(0, 3, ""), "P6\n0 3\n255\n");
     EXPECT_EQ(write_to_memory(3, 0, ""), "P6\n3 0\n255\n");
 }
 
-TEST(PpmWrite, LostOutputIsReportedAtTheLatestWhenClosing)
+TEST(PpmWrite, AFailedWriteIsReportedAndNothingIsWrittenAfterIt)
 {
-    std::FILE* out = std::fopen("/dev/full", "wb");
-    ASSERT_NE(out, nullptr);
-    const std::string raster(12, 'x');
+    ppm_output out{open("/dev/full", O_WRONLY)};
+    ASSERT_GE(out.fd, 0);
+    raster pixels = raster_alloc(12);
     std::string error;
     try {
-        ppm_write_image(out, 2, 2, reinterpret_cast<const std::uint8_t*>(raster.data()));
-        ppm_close_output(out);
+        ppm_write_image(out, 2, 2, pixels);
     } catch (const std::exception& e) {
         error = e.what();
     }
     EXPECT_EQ(error, "cannot write output: No space left on device");
+    EXPECT_TRUE(out.failed);
+    // A later write is refused without reaching the descriptor.
+    close(out.fd);
+    out.fd = open("/dev/null", O_WRONLY);
+    EXPECT_THROW(ppm_write(out, "x", 1), ppm_error);
+    close(out.fd);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child-process runner for whole-program tests.
 #include "tests/support/run_tool.h"
 
@@ -8,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -49,28 +53,16 @@ void redirect(const std::string& path, int target, int flags)
     close(fd);
 }
 
+void move_to(int fd, int target)
+{
+    if (dup2(fd, target) < 0)
+        _exit(125);
+    close(fd);
+}
+
 double now_seconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Takes up to `want` bytes from `fd`, then closes it; gives up at `deadline`.
-std::string read_then_close(int fd, std::size_t want, double deadline)
-{
-    std::string got;
-    char buf[64];
-    while (got.size() < want) {
-        const double left = deadline - now_seconds();
-        pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0)
-            break;
-        const ssize_t n = read(fd, buf, std::min(sizeof buf, want - got.size()));
-        if (n <= 0)
-            break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return got;
 }
 
 std::vector<std::string> wrapper_words(const char* variable = "LUMA_TOOL_WRAPPER")
@@ -83,88 +75,211 @@ std::vector<std::string> wrapper_words(const char* variable = "LUMA_TOOL_WRAPPER
     return words;
 }
 
-tool_result run_child(const std::vector<std::string>& argv, const std::string& input, tool_output output,
-                      const tool_limits& limits)
+void set_limit(int resource, std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const rlimit r{bytes, bytes};
+    setrlimit(resource, &r);
+}
+
+void set_nonblocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// In the child: standard streams, signals, limits and environment, then exec.
+[[noreturn]] void start_child(std::vector<char*>& argv, const tool_setup& setup, const std::string& in,
+                              const std::string& out, const std::string& err, int in_pipe, int out_pipe, int terminal)
+{
+    switch (setup.input) {
+    case tool_input::file:
+        redirect(in, 0, O_RDONLY);
+        break;
+    case tool_input::pipe:
+        move_to(in_pipe, 0);
+        break;
+    case tool_input::terminal:
+        move_to(terminal, 0);
+        break;
+    case tool_input::closed:
+        close(0);
+        break;
+    }
+    redirect(err, 2, O_WRONLY | O_TRUNC);
+    switch (setup.output) {
+    case tool_output::capture:
+        redirect(out, 1, O_WRONLY | O_TRUNC);
+        break;
+    case tool_output::dev_full:
+        redirect("/dev/full", 1, O_WRONLY);
+        break;
+    case tool_output::closed:
+        close(1);
+        break;
+    case tool_output::pipe:
+    case tool_output::pipe_closed_early:
+    case tool_output::pipe_closed_early_sigpipe_ignored:
+        move_to(out_pipe, 1);
+        break;
+    }
+    // The test runner may itself ignore some of these; the child starts from
+    // the defaults unless asked otherwise.
+    signal(SIGPIPE, setup.output == tool_output::pipe_closed_early_sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    signal(SIGXFSZ, setup.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+    signal(SIGBUS, SIG_DFL);
+    set_limit(RLIMIT_AS, setup.address_space);
+    set_limit(RLIMIT_DATA, setup.data);
+    set_limit(RLIMIT_FSIZE, setup.file_size);
+    if (!setup.faults.empty()) {
+        setenv("LD_PRELOAD", LUMA_FAULT_SHIM, 1);
+        setenv("LUMA_FAULTS", setup.faults.c_str(), 1);
+        // The sanitizers' runtime wants to come first; the shim only wraps
+        // system calls, which it passes on to whatever follows it.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan == nullptr ? "" : asan) + ":verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+    execvp(argv[0], argv.data());  // a wrapper is looked up on PATH
+    _exit(127);
+}
+
+tool_result run_child(const std::vector<std::string>& args, const std::string& input, const tool_setup& setup)
 {
     const std::string in = temp_path("in");
     const std::string out = temp_path("out");
     const std::string err = temp_path("err");
-    write_file(in, input);
+    if (setup.input == tool_input::file)
+        write_file(in, input);
 
-    std::vector<char*> cargv;
-    for (const std::string& a : argv)
-        cargv.push_back(const_cast<char*>(a.c_str()));
-    cargv.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
 
-    const bool piped = output == tool_output::pipe_closed_early || output == tool_output::pipe_closed_early_sigpipe_ignored;
-    int pipe_fds[2] = {-1, -1};
-    if (piped && pipe(pipe_fds) != 0)
-        throw std::runtime_error("pipe failed");
+    // Each pipe: [0] the child's end, [1] the test's end.
+    int in_pipe[2] = {-1, -1};
+    int out_pipe[2] = {-1, -1};
+    if (setup.input == tool_input::pipe) {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        in_pipe[0] = p[0];
+        in_pipe[1] = p[1];
+    }
+    const bool piped_out = setup.output == tool_output::pipe || setup.output == tool_output::pipe_closed_early
+                           || setup.output == tool_output::pipe_closed_early_sigpipe_ignored;
+    if (piped_out) {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        out_pipe[0] = p[1];
+        out_pipe[1] = p[0];
+    }
+    if (setup.nonblocking) {
+        if (in_pipe[0] >= 0)
+            set_nonblocking(in_pipe[0]);
+        if (out_pipe[0] >= 0)
+            set_nonblocking(out_pipe[0]);
+    }
+    int terminal = -1;
+    if (setup.input == tool_input::terminal) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0)
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        in_pipe[1] = master;  // kept open while the child runs, never written
+    }
 
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        redirect(in, 0, O_RDONLY);
-        redirect(err, 2, O_WRONLY | O_TRUNC);
-        // The test runner may itself ignore SIGPIPE; the child starts from
-        // the default unless asked otherwise.
-        signal(SIGPIPE, output == tool_output::pipe_closed_early_sigpipe_ignored ? SIG_IGN : SIG_DFL);
-        switch (output) {
-        case tool_output::capture:
-            redirect(out, 1, O_WRONLY | O_TRUNC);
-            break;
-        case tool_output::dev_full:
-            redirect("/dev/full", 1, O_WRONLY);
-            break;
-        case tool_output::closed:
-            close(1);
-            break;
-        case tool_output::pipe_closed_early:
-        case tool_output::pipe_closed_early_sigpipe_ignored:
-            close(pipe_fds[0]);
-            if (dup2(pipe_fds[1], 1) < 0)
-                _exit(125);
-            close(pipe_fds[1]);
-            break;
-        case tool_output::file_size_limited: {
-            redirect(out, 1, O_WRONLY | O_TRUNC);
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit fsize{tool_file_size_limit, tool_file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &fsize);
-            break;
-        }
-        }
-        if (limits.address_space != 0) {
-            const rlimit as{limits.address_space, limits.address_space};
-            setrlimit(RLIMIT_AS, &as);
-        }
-        execvp(cargv[0], cargv.data());  // a wrapper is looked up on PATH
-        _exit(127);
-    }
+    if (pid == 0)
+        start_child(argv, setup, in, out, err, in_pipe[0], out_pipe[0], terminal);
 
-    const double deadline = now_seconds() + limits.timeout_seconds;
+    if (in_pipe[0] >= 0)
+        close(in_pipe[0]);
+    if (out_pipe[0] >= 0)
+        close(out_pipe[0]);
+    if (terminal >= 0)
+        close(terminal);
+    const int feed = setup.input == tool_input::pipe ? in_pipe[1] : -1;
+    const int take = out_pipe[1];
+    if (feed >= 0)
+        set_nonblocking(feed);
+
+    const double start = now_seconds();
+    const double deadline = start + setup.timeout_seconds;
+    // Held back in a non-blocking run: the second half of the input, and
+    // all reading of the output, until this time.
+    const double pause_until = setup.nonblocking ? start + 0.05 : start;
+    const std::size_t take_max = setup.output == tool_output::pipe ? SIZE_MAX : 10;
+    std::size_t fed = 0;
     std::string taken;
-    if (piped) {
-        close(pipe_fds[1]);
-        taken = read_then_close(pipe_fds[0], 10, deadline);
-    }
+    int fd_feed = feed;
+    int fd_take = take;
     int wstatus = 0;
     rusage usage{};
     bool timed_out = false;
-    for (;;) {
-        const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
-        if (done == pid)
-            break;
-        if (done < 0)
-            throw std::runtime_error("wait4 failed");
-        if (!timed_out && now_seconds() > deadline) {
+    bool exited = false;
+    while (!exited || fd_take >= 0) {
+        const double now = now_seconds();
+        if (!timed_out && now > deadline) {
             kill(pid, SIGKILL);
             timed_out = true;
         }
-        usleep(2000);
+        const std::size_t feed_limit = now < pause_until ? input.size() / 2 : input.size();
+        if (fd_feed >= 0 && fed == input.size()) {
+            close(fd_feed);
+            fd_feed = -1;
+        }
+        pollfd p[2];
+        int n = 0;
+        if (fd_feed >= 0 && fed < feed_limit)
+            p[n++] = {fd_feed, POLLOUT, 0};
+        if (fd_take >= 0 && now >= pause_until)
+            p[n++] = {fd_take, POLLIN, 0};
+        poll(p, static_cast<nfds_t>(n), 2);
+        for (int i = 0; i < n; ++i) {
+            if (p[i].revents == 0)
+                continue;
+            if (p[i].fd == fd_feed) {
+                const ssize_t w = write(fd_feed, input.data() + fed, feed_limit - fed);
+                if (w > 0)
+                    fed += static_cast<std::size_t>(w);
+                else if (w < 0 && errno != EAGAIN) {
+                    close(fd_feed);  // the child left without reading all
+                    fd_feed = -1;
+                }
+            } else {
+                char buf[65536];
+                const ssize_t r = read(fd_take, buf, std::min(sizeof buf, take_max - taken.size()));
+                if (r > 0)
+                    taken.append(buf, static_cast<std::size_t>(r));
+                if (r <= 0 || taken.size() >= take_max) {
+                    close(fd_take);
+                    fd_take = -1;
+                }
+            }
+        }
+        if (!exited) {
+            const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+            if (done < 0)
+                throw std::runtime_error("wait4 failed");
+            exited = done == pid;
+        }
+        if (exited && timed_out && fd_take >= 0) {
+            close(fd_take);
+            fd_take = -1;
+        }
     }
-    tool_result r{piped ? taken : read_file(out), read_file(err),
+    if (fd_feed >= 0)
+        close(fd_feed);
+    if (setup.input == tool_input::terminal)
+        close(in_pipe[1]);
+    tool_result r{piped_out ? taken : read_file(out), read_file(err),
                   WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out};
     std::remove(in.c_str());
     std::remove(out.c_str());
@@ -175,12 +290,20 @@ tool_result run_child(const std::vector<std::string>& argv, const std::string& i
 }  // namespace
 
 tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
-                     tool_output output, const tool_limits& limits)
+                     const tool_setup& setup)
 {
     std::vector<std::string> argv = wrapper_words();
     argv.push_back(path);
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_child(argv, input, output, limits);
+    return run_child(argv, input, setup);
+}
+
+tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
+                     tool_output output)
+{
+    tool_setup setup;
+    setup.output = output;
+    return run_tool(path, args, input, setup);
 }
 
 bool tool_wrapped()
@@ -192,5 +315,5 @@ tool_result run_shell(const std::string& command, const std::string& input)
 {
     std::vector<std::string> argv = wrapper_words("LUMA_SHELL_WRAPPER");
     argv.insert(argv.end(), {"/bin/sh", "-c", command});
-    return run_child(argv, input, tool_output::capture, {});
+    return run_child(argv, input, {});
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one of the built programs as a child process and captures its results.
 #pragma once
 
@@ -13,35 +14,57 @@ struct tool_result {
     bool timed_out = false; // killed for running past the time limit
 };
 
+// Where the child's standard input comes from.
+enum class tool_input {
+    file,      // a regular file holding the input, as with `<`
+    pipe,      // a pipe that the test feeds
+    terminal,  // a pseudo-terminal (the input is not used)
+    closed,
+};
+
 // Where the child's standard output goes.
 enum class tool_output {
-    capture,
+    capture,   // a regular file, read back afterwards
+    pipe,      // a pipe that the test reads to the end
     dev_full,
     closed,
     // A pipe whose reader takes the first 10 bytes and then closes it, with
     // SIGPIPE at its default in the child, or ignored (so writes fail EPIPE).
     pipe_closed_early,
     pipe_closed_early_sigpipe_ignored,
-    // A regular file that may not grow past tool_file_size_limit bytes, with
-    // SIGXFSZ ignored: the write that crosses the limit falls short.
-    file_size_limited,
 };
 
-inline constexpr std::size_t tool_file_size_limit = 4096;
-
-struct tool_limits {
-    int timeout_seconds = 120;      // then the child is killed (SIGKILL) and timed_out set
-    std::size_t address_space = 0;  // RLIMIT_AS for the child in bytes; 0 leaves it alone
+// How the child is run. Every signal disposition the tools care about starts
+// at its default, whatever the test runner has.
+struct tool_setup {
+    tool_input input = tool_input::file;
+    tool_output output = tool_output::capture;
+    // The child's ends of the pipes are non-blocking, and the test holds
+    // back: the input comes in two parts with a pause between them, and the
+    // output is read only after a pause, so the child finds both not ready.
+    bool nonblocking = false;
+    int timeout_seconds = 120;       // then the child is killed (SIGKILL) and timed_out set
+    std::size_t address_space = 0;   // RLIMIT_AS in bytes; 0 leaves it alone
+    std::size_t data = 0;            // RLIMIT_DATA in bytes; 0 leaves it alone
+    std::size_t file_size = 0;       // RLIMIT_FSIZE in bytes; 0 leaves it alone
+    bool ignore_sigxfsz = false;     // the write that crosses file_size then falls short
+    // Faults for the test library preloaded into the child (see
+    // tests/support/fault_shim.cpp); empty: no library.
+    std::string faults;
 };
 
-// Runs `path` with `args` (argv[0] is added), feeding `input` on standard
-// input from a file, so the child sees a regular file as it would with `<`.
+// Runs `path` with `args` (argv[0] is added) on `input` as `setup` says.
 // When the environment variable LUMA_TOOL_WRAPPER is set (for instance to
 // "valgrind --error-exitcode=99 -q"), its words are put in front of the path.
 tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
-                     tool_output output = tool_output::capture, const tool_limits& limits = {});
+                     const tool_setup& setup = {});
 
-// True when LUMA_TOOL_WRAPPER is set: the peak RSS is then the wrapper's.
+// The same with only the output chosen.
+tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
+                     tool_output output);
+
+// True when LUMA_TOOL_WRAPPER is set: the peak RSS is then the wrapper's, and
+// limits and preloaded faults apply to the wrapper too.
 bool tool_wrapped();
 
 // Runs a shell command line with `input` on standard input; for pipelines.

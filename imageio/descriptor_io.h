@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Reads and writes on raw descriptors that ride out signals, short transfers
+// and descriptors left non-blocking by whoever opened them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+// Reads up to `count` bytes into `bytes`: with pread at `offset` when offset
+// is not negative, else with read. Returns the count read, 0 at end of input,
+// or -1 with errno set. An interrupted call is retried, and a non-blocking
+// descriptor with nothing to read yet is waited for.
+ssize_t read_some(int fd, void* bytes, std::size_t count, off_t offset);
+
+// Writes all `count` bytes, retrying interrupted and short writes and waiting
+// while a non-blocking descriptor is full. Returns true, or false with errno
+// set; what went out before the failure stays out.
+bool write_all(int fd, const void* bytes, std::size_t count);
+
+// Waits until `fd` is ready for `events` (POLLIN or POLLOUT), riding out
+// interrupts. Returns false, errno set, only when poll itself fails.
+bool wait_ready(int fd, short events);

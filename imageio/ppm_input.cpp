@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// The input buffer that both readers consume: filled by offset from a regular
+// file (so nothing is consumed that the image does not hold), by read(2) from
+// anything else.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "imageio/descriptor_io.h"
+#include "imageio/ppm_input_internal.h"
+
+namespace {
+
+[[noreturn]] void fail_read()
+{
+    throw ppm_error("cannot read input: %s", std::strerror(errno));
+}
+
+}  // namespace
+
+bool input_fill(ppm_input& in)
+{
+    if (!in.started) {
+        in.started = true;
+        struct stat st;
+        if (fstat(in.fd, &st) != 0)
+            fail_read();
+        if (S_ISREG(st.st_mode)) {
+            in.next = lseek(in.fd, 0, SEEK_CUR);
+            in.regular = in.next >= 0;
+        }
+    }
+    const ssize_t n = read_some(in.fd, in.buffer, sizeof in.buffer, in.regular ? in.next : -1);
+    if (n < 0)
+        fail_read();
+    in.begin = 0;
+    in.end = static_cast<std::size_t>(n);
+    if (in.regular)
+        in.next += n;
+    return n > 0;
+}
+
+off_t input_position(const ppm_input& in)
+{
+    return in.next - static_cast<off_t>(in.end - in.begin);
+}
+
+void refuse_input(const ppm_input&, const char* format, ...)
+{
+    char text[256];
+    std::va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(text, sizeof text, format, args) < 0)
+        text[0] = '\0';
+    va_end(args);
+    throw ppm_error("%s", text);
+}

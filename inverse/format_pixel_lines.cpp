@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The pixel listing's reference formatting and the choice of kernel.
+#include "inverse/listing_kernels.h"
+
+#include <cstdio>
+
+std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pixels, char* out)
+{
+    char* p = out;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        // At most 12 characters and the terminating zero, which the next
+        // line (or the room past the text) takes.
+        char line[13];
+        const int n = std::snprintf(line, sizeof line, "%d %d %d\n", rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+        for (int c = 0; c < n; ++c)
+            *p++ = line[c];
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pixels, char* out)
+{
+    switch (k) {
+    case kernel::reference: return format_pixel_lines_reference(rgb, pixels, out);
+    case kernel::portable: return format_pixel_lines_portable(rgb, pixels, out);
+    case kernel::avx2:
+#if defined(LUMA_X86_KERNELS)
+        return format_pixel_lines_avx2(rgb, pixels, out);
+#else
+        return format_pixel_lines_portable(rgb, pixels, out);
+#endif
+    }
+    return 0;
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// The kernels that format lumamerge's pixel listing, one body per kernel set
+// (see kernels/kernel.h), for the stage and for the tests and benchmarks that
+// run each in turn.
+//
+// Every kernel writes, for each of `pixels` RGB pixels at `rgb` in order, the
+// line "R G B\n" exactly as printf("%d %d %d\n") gives it, the lines one after
+// another from `out`, and returns the number of bytes of text. It reads
+// nothing outside the 3 * pixels bytes at `rgb`. It may write anywhere in the
+// first pixel_lines_capacity(pixels) bytes at `out`: what lies past the
+// returned count is scratch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/kernel.h"
+
+// The room `out` must have: 12 bytes a pixel, for the line "255 255 255\n".
+// The kernels store whole words that run past the text, but each store begins
+// where the text of its first sample begins, at most 4 bytes a sample from the
+// start, and is at most 4 bytes long for each sample whose text it holds, so
+// none ends past byte 12 * pixels: no slack is needed.
+// Internal linkage: units built for different instruction sets include this.
+static constexpr std::size_t pixel_lines_capacity(std::size_t pixels)
+{
+    return 12 * pixels;
+}
+
+// The listing with kernel set `k`.
+std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pixels, char* out);
+
+// snprintf for each pixel: the definition.
+std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pixels, char* out);
+
+// Scalar, from per-value tables; any machine, either byte order.
+std::size_t format_pixel_lines_portable(const std::uint8_t* rgb, std::size_t pixels, char* out);
+
+#if defined(LUMA_X86_KERNELS)
+// Sixteen samples' digits per instruction; call only where
+// kernel_runs_here(kernel::avx2).
+std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size_t pixels, char* out);
+#endif

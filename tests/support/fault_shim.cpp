@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+// A library that the whole-program tests preload into a tool to make its
+// system calls fail or fall short in ways a real file or pipe rarely does on
+// cue. LUMA_FAULTS holds a comma-separated list of:
+//   shrink_input=N     after standard input is mapped, cut the file to N bytes
+//   refuse_map         mapping standard input fails (ENODEV)
+//   read_fail_after=N  reads of standard input fail (EIO) once N bytes came
+//   read_short=N       a read of standard input returns at most N bytes
+//   read_eintr         every other read of standard input fails with EINTR
+//   write_fail_after=N writes to standard output fail (EIO) once N bytes went;
+//                      a write after that failure is reported on stderr
+//   write_short=N      a write (or vmsplice) to standard output takes at most N bytes
+//   write_eintr        every other write (or vmsplice) fails with EINTR first
+//   close_eio          closing standard output reports EIO
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct faults {
+    long shrink_input = -1;
+    bool refuse_map = false;
+    long read_fail_after = -1;
+    long read_short = 0;
+    bool read_eintr = false;
+    long write_fail_after = -1;
+    long write_short = 0;
+    bool write_eintr = false;
+    bool close_eio = false;
+    // Running state.
+    long read_total = 0;
+    long write_total = 0;
+    bool write_failed = false;
+    unsigned read_calls = 0;
+    unsigned write_calls = 0;
+};
+
+faults& config()
+{
+    static faults f;
+    static bool parsed = false;
+    if (parsed)
+        return f;
+    parsed = true;
+    const char* spec = std::getenv("LUMA_FAULTS");
+    for (const char* p = spec == nullptr ? "" : spec; *p != '\0';) {
+        const char* end = std::strchr(p, ',');
+        const std::size_t n = end == nullptr ? std::strlen(p) : static_cast<std::size_t>(end - p);
+        const char* eq = static_cast<const char*>(std::memchr(p, '=', n));
+        const long value = eq == nullptr ? 0 : std::strtol(eq + 1, nullptr, 10);
+        const std::size_t key = eq == nullptr ? n : static_cast<std::size_t>(eq - p);
+        auto is = [&](const char* name) { return std::strlen(name) == key && std::strncmp(p, name, key) == 0; };
+        if (is("shrink_input"))
+            f.shrink_input = value;
+        else if (is("refuse_map"))
+            f.refuse_map = true;
+        else if (is("read_fail_after"))
+            f.read_fail_after = value;
+        else if (is("read_short"))
+            f.read_short = value;
+        else if (is("read_eintr"))
+            f.read_eintr = true;
+        else if (is("write_fail_after"))
+            f.write_fail_after = value;
+        else if (is("write_short"))
+            f.write_short = value;
+        else if (is("write_eintr"))
+            f.write_eintr = true;
+        else if (is("close_eio"))
+            f.close_eio = true;
+        p += n;
+        if (*p == ',')
+            ++p;
+    }
+    return f;
+}
+
+template <typename F>
+F next(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void say(const char* text)
+{
+    using write_fn = ssize_t (*)(int, const void*, std::size_t);
+    static const write_fn real = next<write_fn>("write");
+    real(2, text, std::strlen(text));
+}
+
+// How much of `count` a write to standard output may take now; -1 with errno
+// set when it fails instead.
+long output_allowance(std::size_t count)
+{
+    faults& f = config();
+    if (f.write_failed)
+        say("fault shim: write after a failed write\n");
+    if (f.write_eintr && f.write_calls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    long allowed = static_cast<long>(count);
+    if (f.write_short > 0 && allowed > f.write_short)
+        allowed = f.write_short;
+    if (f.write_fail_after >= 0) {
+        const long left = f.write_fail_after - f.write_total;
+        if (left <= 0) {
+            f.write_failed = true;
+            errno = EIO;
+            return -1;
+        }
+        if (allowed > left)
+            allowed = left;
+    }
+    return allowed;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buf, std::size_t count)
+{
+    using fn = ssize_t (*)(int, void*, std::size_t);
+    static const fn real = next<fn>("read");
+    faults& f = config();
+    if (fd != 0)
+        return real(fd, buf, count);
+    if (f.read_eintr && f.read_calls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (f.read_short > 0 && count > static_cast<std::size_t>(f.read_short))
+        count = static_cast<std::size_t>(f.read_short);
+    if (f.read_fail_after >= 0) {
+        const long left = f.read_fail_after - f.read_total;
+        if (left <= 0) {
+            errno = EIO;
+            return -1;
+        }
+        if (count > static_cast<std::size_t>(left))
+            count = static_cast<std::size_t>(left);
+    }
+    const ssize_t n = real(fd, buf, count);
+    if (n > 0)
+        f.read_total += n;
+    return n;
+}
+
+ssize_t write(int fd, const void* buf, std::size_t count)
+{
+    using fn = ssize_t (*)(int, const void*, std::size_t);
+    static const fn real = next<fn>("write");
+    if (fd != 1)
+        return real(fd, buf, count);
+    const long allowed = output_allowance(count);
+    if (allowed < 0)
+        return -1;
+    const ssize_t n = real(fd, buf, static_cast<std::size_t>(allowed));
+    if (n > 0)
+        config().write_total += n;
+    return n;
+}
+
+ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int flags)
+{
+    using fn = ssize_t (*)(int, const struct iovec*, unsigned long, unsigned int);
+    static const fn real = next<fn>("vmsplice");
+    if (fd != 1 || nr != 1)
+        return real(fd, iov, nr, flags);
+    const long allowed = output_allowance(iov->iov_len);
+    if (allowed < 0)
+        return -1;
+    const iovec part{iov->iov_base, static_cast<std::size_t>(allowed)};
+    const ssize_t n = real(fd, &part, 1, flags);
+    if (n > 0)
+        config().write_total += n;
+    return n;
+}
+
+int close(int fd)
+{
+    using fn = int (*)(int);
+    static const fn real = next<fn>("close");
+    const int r = real(fd);
+    if (fd == 1 && config().close_eio) {
+        errno = EIO;
+        return -1;
+    }
+    return r;
+}
+
+void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
+{
+    using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
+    static const fn real = next<fn>("mmap");
+    faults& f = config();
+    if (fd != 0)
+        return real(addr, length, prot, flags, fd, offset);
+    if (f.refuse_map) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    void* p = real(addr, length, prot, flags, fd, offset);
+    if (p != MAP_FAILED && f.shrink_input >= 0) {
+        // The descriptor is read-only; the file is cut through a second one.
+        const int rw = open("/proc/self/fd/0", O_WRONLY);
+        if (rw >= 0) {
+            if (ftruncate(rw, f.shrink_input) != 0)
+                say("fault shim: cannot shrink the input\n");
+            using close_fn = int (*)(int);
+            static const close_fn real_close_fn = next<close_fn>("close");
+            real_close_fn(rw);
+        }
+    }
+    return p;
+}
+
+}  // extern "C"
