@@ -86,6 +86,21 @@ LUMA_API luma_status luma_rgb_to_ycc(const uint8_t* src, size_t src_stride, uint
 LUMA_API luma_status luma_ycc_to_rgb(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride,
                                      int width, int height);
 
+/* The room luma_format_listing needs for `pixels` pixels: 12 bytes a pixel,
+ * the length of "255 255 255\n"; 0 when that does not fit in a size_t. */
+LUMA_API size_t luma_listing_capacity(size_t pixels);
+
+/* The text listing that `lumamerge` writes after its image: for each of
+ * `pixels` RGB pixels at `rgb` (3 bytes each, one after another), the line
+ * "R G B\n" exactly as printf("%d %d %d\n") writes it. Writes the lines to
+ * `out`, which must have room for luma_listing_capacity(pixels) bytes (what
+ * lies past the text is used as scratch), and their length to `*written`.
+ * No terminating zero. To format an image in pieces, call it with successive
+ * runs of its pixels (a row, or a block of rows of a padded frame) and put
+ * the texts one after another. `rgb` and `out` must not overlap. */
+LUMA_API luma_status luma_format_listing(const uint8_t* rgb, size_t pixels, char* out, size_t out_size,
+                                         size_t* written);
+
 #ifdef __cplusplus
 }
 #endif

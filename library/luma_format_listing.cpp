@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The library's pixel listing: lumamerge's listing kernels into the caller's
+// buffer.
+#include "inverse/listing_kernels.h"
+#include "luma.h"
+
+extern "C" std::size_t luma_listing_capacity(std::size_t pixels)
+{
+    return pixels > SIZE_MAX / 12 ? 0 : pixel_lines_capacity(pixels);
+}
+
+extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t pixels, char* out,
+                                           std::size_t out_size, std::size_t* written)
+{
+    if (written == nullptr)
+        return LUMA_INVALID_ARGUMENT;
+    if (pixels == 0) {
+        *written = 0;
+        return LUMA_OK;
+    }
+    if (rgb == nullptr || out == nullptr)
+        return LUMA_INVALID_ARGUMENT;
+    if (pixels > SIZE_MAX / 12)
+        return LUMA_TOO_LARGE;
+    const std::size_t need = pixel_lines_capacity(pixels);
+    if (out_size < need)
+        return LUMA_BUFFER_TOO_SMALL;
+    const auto in = reinterpret_cast<std::uintptr_t>(rgb);
+    const auto to = reinterpret_cast<std::uintptr_t>(out);
+    if (in > UINTPTR_MAX - 3 * pixels || to > UINTPTR_MAX - need)
+        return LUMA_TOO_LARGE;
+    if (in < to + need && to < in + 3 * pixels)
+        return LUMA_INVALID_ARGUMENT;
+    *written = format_pixel_lines(kernel_chosen(), rgb, pixels, out);
+    return LUMA_OK;
+}

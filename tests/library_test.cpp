@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// The C interface of libluma, through the shared library: the same bytes as
+// the tools' stages on every colour, padded frames and sub-rectangles, in
+// place, the listing in pieces, several threads at once, and a status (never
+// a crash, never a byte written) for every bad argument.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forward/forward.h"
+#include "forward/forward_kernels.h"
+#include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
+#include "luma.h"
+
+namespace {
+
+constexpr int side = 4096;  // 4096 x 4096 pixels hold all 2^24 triples
+
+const std::vector<std::uint8_t>& all_triples()
+{
+    static const std::vector<std::uint8_t> t = [] {
+        std::vector<std::uint8_t> v(3u << 24);
+        for (std::uint32_t i = 0; i < (1u << 24); ++i) {
+            v[3 * i] = static_cast<std::uint8_t>(i >> 16);
+            v[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
+            v[3 * i + 2] = static_cast<std::uint8_t>(i);
+        }
+        return v;
+    }();
+    return t;
+}
+
+std::vector<std::uint8_t> noise(std::size_t bytes, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> v(bytes);
+    for (auto& b : v) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return v;
+}
+
+// The stages' reference evaluation of an unpadded image.
+std::vector<std::uint8_t> reference_forward(const std::uint8_t* rgb, std::size_t w, std::size_t h, int chroma)
+{
+    std::vector<std::uint8_t> out(3 * w * h);
+    lumasplit_rows(kernel::reference, rgb, out.data(), w, h, static_cast<std::size_t>(chroma), forward_matrix);
+    return out;
+}
+
+std::vector<std::uint8_t> reference_inverse(const std::uint8_t* ycc, std::size_t pixels)
+{
+    std::vector<std::uint8_t> out(3 * pixels);
+    lumamerge_pixels_reference(ycc, out.data(), pixels, inverse_matrix);
+    return out;
+}
+
+const luma_chroma chromas[] = {LUMA_CHROMA_444, LUMA_CHROMA_422, LUMA_CHROMA_411};
+
+TEST(Library, EveryColourAsTheToolsConvertIt)
+{
+    const std::vector<std::uint8_t>& in = all_triples();
+    std::vector<std::uint8_t> out(in.size());
+    for (luma_chroma chroma : chromas) {
+        ASSERT_EQ(luma_rgb_to_ycc(in.data(), 3 * side, out.data(), 3 * side, side, side, chroma), LUMA_OK);
+        EXPECT_TRUE(out == reference_forward(in.data(), side, side, chroma)) << "runs of " << chroma;
+    }
+    ASSERT_EQ(luma_ycc_to_rgb(in.data(), 3 * side, out.data(), 3 * side, side, side), LUMA_OK);
+    EXPECT_TRUE(out == reference_inverse(in.data(), in.size() / 3));
+}
+
+// A 37 x 11 image inside a 50 x 14 frame whose rows are padded to 160
+// bytes: only its own bytes change, and they are those of the packed image.
+TEST(Library, SubRectanglesOfPaddedFrames)
+{
+    const std::size_t w = 37, h = 11, stride = 160, frame_rows = 14, x0 = 5, y0 = 2;
+    const std::vector<std::uint8_t> frame = noise(stride * frame_rows, 7);
+    std::vector<std::uint8_t> packed(3 * w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(&packed[3 * w * y], &frame[(y0 + y) * stride + 3 * x0], 3 * w);
+    const auto check = [&](const std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& want,
+                           const std::string& what) {
+        for (std::size_t y = 0; y < frame_rows; ++y)
+            for (std::size_t b = 0; b < stride; ++b) {
+                const bool inside = y >= y0 && y < y0 + h && b >= 3 * x0 && b < 3 * (x0 + w);
+                const std::uint8_t expected = inside ? want[3 * w * (y - y0) + b - 3 * x0] : 0xee;
+                if (out[y * stride + b] != expected) {
+                    ADD_FAILURE() << what << ": row " << y << " byte " << b;
+                    return;
+                }
+            }
+    };
+    for (luma_chroma chroma : chromas) {
+        std::vector<std::uint8_t> out(frame.size(), 0xee);
+        ASSERT_EQ(luma_rgb_to_ycc(&frame[y0 * stride + 3 * x0], stride, &out[y0 * stride + 3 * x0], stride,
+                                  static_cast<int>(w), static_cast<int>(h), chroma),
+                  LUMA_OK);
+        check(out, reference_forward(packed.data(), w, h, chroma), "forward, runs of " + std::to_string(chroma));
+    }
+    std::vector<std::uint8_t> out(frame.size(), 0xee);
+    ASSERT_EQ(luma_ycc_to_rgb(&frame[y0 * stride + 3 * x0], stride, &out[y0 * stride + 3 * x0], stride,
+                              static_cast<int>(w), static_cast<int>(h)),
+              LUMA_OK);
+    check(out, reference_inverse(packed.data(), w * h), "inverse");
+}
+
+TEST(Library, InPlace)
+{
+    const std::size_t w = 29, h = 9, stride = 100;
+    const std::vector<std::uint8_t> frame = noise(stride * h, 11);
+    std::vector<std::uint8_t> packed(3 * w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        std::memcpy(&packed[3 * w * y], &frame[y * stride], 3 * w);
+    for (luma_chroma chroma : chromas) {
+        std::vector<std::uint8_t> here = frame;
+        ASSERT_EQ(luma_rgb_to_ycc(here.data(), stride, here.data(), stride, static_cast<int>(w), static_cast<int>(h),
+                                  chroma),
+                  LUMA_OK);
+        const std::vector<std::uint8_t> want = reference_forward(packed.data(), w, h, chroma);
+        for (std::size_t y = 0; y < h; ++y)
+            EXPECT_EQ(std::memcmp(&here[y * stride], &want[3 * w * y], 3 * w), 0) << "row " << y << ", runs of " << chroma;
+    }
+    std::vector<std::uint8_t> here = packed;
+    ASSERT_EQ(luma_ycc_to_rgb(here.data(), 3 * w, here.data(), 3 * w, static_cast<int>(w), static_cast<int>(h)), LUMA_OK);
+    EXPECT_TRUE(here == reference_inverse(packed.data(), w * h));
+}
+
+TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
+{
+    std::vector<std::uint8_t> src = noise(3 * 64, 3);
+    std::vector<std::uint8_t> dst(3 * 64, 0x5a);
+    std::uint8_t* const s = src.data();
+    std::uint8_t* const d = dst.data();
+    const struct {
+        const char* name;
+        const std::uint8_t* src;
+        std::size_t src_stride;
+        std::uint8_t* dst;
+        std::size_t dst_stride;
+        int width, height, chroma;
+        luma_status want;
+    } cases[] = {
+        {"null source", nullptr, 24, d, 24, 8, 8, 1, LUMA_INVALID_ARGUMENT},
+        {"null destination", s, 24, nullptr, 24, 8, 8, 1, LUMA_INVALID_ARGUMENT},
+        {"negative width", s, 24, d, 24, -8, 8, 1, LUMA_INVALID_ARGUMENT},
+        {"negative height", s, 24, d, 24, 8, -1, 1, LUMA_INVALID_ARGUMENT},
+        {"source stride shorter than a row", s, 23, d, 24, 8, 8, 1, LUMA_INVALID_ARGUMENT},
+        {"destination stride shorter than a row", s, 24, d, 0, 8, 8, 1, LUMA_INVALID_ARGUMENT},
+        {"runs of 3", s, 24, d, 24, 8, 8, 3, LUMA_INVALID_ARGUMENT},
+        {"runs of 0", s, 24, d, 24, 8, 8, 0, LUMA_INVALID_ARGUMENT},
+        {"overlapping by a row", s, 24, s + 24, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
+        {"same start, other stride", s, 24, s, 48, 8, 4, 1, LUMA_INVALID_ARGUMENT},
+        {"rows beyond the address space", s, SIZE_MAX / 2, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
+        {"widest rows beyond the address space", s, SIZE_MAX, d, SIZE_MAX, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
+        {"empty, null pointers", nullptr, 0, nullptr, 0, 0, 5, 1, LUMA_OK},
+        {"empty rows, null pointers", nullptr, 0, nullptr, 0, 5, 0, 1, LUMA_OK},
+    };
+    const std::vector<std::uint8_t> untouched = dst;
+    const std::vector<std::uint8_t> source = src;
+    for (const auto& c : cases) {
+        EXPECT_EQ(luma_rgb_to_ycc(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height,
+                                  static_cast<luma_chroma>(c.chroma)),
+                  c.want)
+            << c.name << " (forward)";
+        if (c.chroma == 1) {
+            EXPECT_EQ(luma_ycc_to_rgb(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height), c.want)
+                << c.name << " (inverse)";
+        }
+        EXPECT_TRUE(dst == untouched && src == source) << c.name << ": a buffer changed";
+    }
+}
+
+std::string printf_lines(const std::uint8_t* rgb, std::size_t pixels)
+{
+    std::string text;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        char line[16];
+        text.append(line, static_cast<std::size_t>(
+                              std::snprintf(line, sizeof line, "%d %d %d\n", rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])));
+    }
+    return text;
+}
+
+TEST(Library, ListingWholeAndInPieces)
+{
+    const std::vector<std::uint8_t>& in = all_triples();
+    const std::size_t pixels = in.size() / 3;
+    const std::string want = printf_lines(in.data(), pixels);
+    std::vector<char> whole(luma_listing_capacity(pixels));
+    std::size_t written = 0;
+    ASSERT_EQ(luma_format_listing(in.data(), pixels, whole.data(), whole.size(), &written), LUMA_OK);
+    EXPECT_TRUE(std::string(whole.data(), written) == want);
+    // Pieces of odd lengths, concatenated.
+    std::string pieces;
+    std::vector<char> part(luma_listing_capacity(1007));
+    for (std::size_t at = 0, n = 1; at < pixels; at += n, n = n % 1001 + 7) {
+        n = std::min(n, pixels - at);
+        ASSERT_EQ(luma_format_listing(in.data() + 3 * at, n, part.data(), part.size(), &written), LUMA_OK);
+        pieces.append(part.data(), written);
+    }
+    EXPECT_TRUE(pieces == want);
+}
+
+TEST(Library, ListingRefusals)
+{
+    const std::uint8_t rgb[6] = {255, 255, 255, 0, 0, 0};
+    char out[24];
+    std::size_t written = 99;
+    EXPECT_EQ(luma_listing_capacity(2), 24u);
+    EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 6), 0u) << "overflows";
+    EXPECT_EQ(luma_format_listing(rgb, 2, out, 23, &written), LUMA_BUFFER_TOO_SMALL);
+    EXPECT_EQ(luma_format_listing(rgb, 2, out, sizeof out, nullptr), LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_format_listing(nullptr, 2, out, sizeof out, &written), LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_format_listing(rgb, 2, nullptr, sizeof out, &written), LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_format_listing(rgb, SIZE_MAX / 6, out, SIZE_MAX, &written), LUMA_TOO_LARGE);
+    EXPECT_EQ(luma_format_listing(reinterpret_cast<const std::uint8_t*>(out), 2, out, sizeof out, &written),
+              LUMA_INVALID_ARGUMENT) << "overlap";
+    EXPECT_EQ(written, 99u) << "a refusal writes no count";
+    EXPECT_EQ(luma_format_listing(nullptr, 0, nullptr, 0, &written), LUMA_OK);
+    EXPECT_EQ(written, 0u);
+    ASSERT_EQ(luma_format_listing(rgb, 2, out, sizeof out, &written), LUMA_OK);
+    EXPECT_EQ(std::string(out, written), "255 255 255\n0 0 0\n");
+}
+
+TEST(Library, SeveralThreadsAtOnce)
+{
+    const std::size_t w = 640, h = 96;
+    const std::vector<std::uint8_t> in = noise(3 * w * h, 5);
+    const std::vector<std::uint8_t> want = reference_forward(in.data(), w, h, LUMA_CHROMA_422);
+    std::vector<std::vector<std::uint8_t>> outs(8, std::vector<std::uint8_t>(in.size()));
+    std::vector<std::thread> threads;
+    for (auto& out : outs)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round)
+                luma_rgb_to_ycc(in.data(), 3 * w, out.data(), 3 * w, static_cast<int>(w), static_cast<int>(h),
+                                LUMA_CHROMA_422);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& out : outs)
+        EXPECT_TRUE(out == want);
+}
+
+TEST(Library, VersionIsTheProjects)
+{
+    EXPECT_STREQ(luma_version(), LUMA_PROJECT_VERSION);
+}
+
+}  // namespace
