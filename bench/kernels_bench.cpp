@@ -19,6 +19,7 @@
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "inverse/listing_kernels.h"
+#include "luma.h"
 
 namespace {
 
@@ -117,6 +118,46 @@ const bool registered = [] {
     }
     return true;
 }();
+
+// The library's calls on the same raster, whose cost over the kernels they
+// wrap should be nothing.
+void library_forward(benchmark::State& state)
+{
+    std::vector<std::uint8_t> out(photo().size());
+    for (auto _ : state) {
+        luma_rgb_to_ycc(photo().data(), 3 * width, out.data(), 3 * width, width, height, LUMA_CHROMA_444);
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+
+void library_inverse(benchmark::State& state)
+{
+    std::vector<std::uint8_t> out(photo().size());
+    for (auto _ : state) {
+        luma_ycc_to_rgb(photo_ycc().data(), 3 * width, out.data(), 3 * width, width, height);
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+
+void library_listing(benchmark::State& state)
+{
+    constexpr std::size_t block = (1 << 18) / 12;
+    std::vector<char> text(luma_listing_capacity(block));
+    for (auto _ : state) {
+        std::size_t written = 0;
+        for (std::size_t i = 0; i < pixels; i += block)
+            luma_format_listing(photo().data() + 3 * i, std::min(block, pixels - i), text.data(), text.size(), &written);
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+    }
+    per_pixel(state);
+}
+
+BENCHMARK(library_forward)->Name("library/luma_rgb_to_ycc");
+BENCHMARK(library_inverse)->Name("library/luma_ycc_to_rgb");
+BENCHMARK(library_listing)->Name("library/luma_format_listing");
 
 // What a decimator is held to: a copy of the raster.
 void copy(benchmark::State& state)
