@@ -6,12 +6,15 @@
 #   c_pkg_config    examples/rgb_to_ycc.c built with pkg-config, against the
 #                   shared library and fully static;
 #   c_find_package  the same program built by examples/CMakeLists.txt, which
-#                   finds the library with find_package(luma CONFIG).
+#                   finds the library with find_package(luma CONFIG);
+#   python          examples/ycc.py loads the installed libluma.so with ctypes
+#                   and checks its arrays against the tools.
 # Both C builds must write `lumasplit -freq 1`'s bytes on each image below,
 # and fail, with nothing on standard output, where lumasplit fails.
 #
 # usage: examples_test.sh CMAKE BUILDDIR SOURCEDIR CASE
-# Exit status 77 (a skip) when a C compiler or pkg-config is missing.
+# Exit status 77 (a skip) when a C compiler, pkg-config, or a python3 with
+# numpy is missing.
 set -euo pipefail
 cmake=$1
 build=$(cd "$2" && pwd)
@@ -131,6 +134,22 @@ c_find_package)
     # The executable finds the library through its run path, set by CMake.
     check_program "$work/build/rgb_to_ycc"
     check_program "$work/build/rgb_to_ycc_static"
+    ;;
+python)
+    python=
+    for py in /usr/bin/python3 "$(command -v python3 || true)"; do
+        if [ -x "$py" ] && "$py" -c 'import numpy' 2> /dev/null; then python=$py; break; fi
+    done
+    [ -n "$python" ] || skip "no python3 with numpy (Debian: python3-numpy)"
+    so=$(find "$prefix" -name libluma.so.1)
+    [ -n "$so" ] || fail "no libluma.so.1 under $prefix"
+    "$python" "$src/examples/ycc.py" --library "$so" --bin "$build/bin" "$work"/in/*.ppm > "$work/out" \
+        || { cat "$work/out"; fail "ycc.py found differences"; }
+    cat "$work/out"
+    # One line for each image, the random array and its sub-rectangle.
+    n=$(ls "$work"/in/*.ppm | wc -l)
+    [ "$(grep -c "the tools' bytes in every mode and back" "$work/out")" -eq $((n + 2)) ] \
+        || fail "ycc.py did not check every image"
     ;;
 *)
     fail "no such case"
