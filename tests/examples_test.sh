@@ -3,12 +3,15 @@
 # Installs the build into a temporary prefix and builds the library's examples
 # against it as a program outside the project would, then checks that they
 # write what the tools write:
+#   readme_c        the README's C example, built with pkg-config, prints what
+#                   the README shows after it;
 #   c_pkg_config    examples/rgb_to_ycc.c built with pkg-config, against the
 #                   shared library and fully static;
 #   c_find_package  the same program built by examples/CMakeLists.txt, which
 #                   finds the library with find_package(luma CONFIG);
 #   python          examples/ycc.py loads the installed libluma.so with ctypes
-#                   and checks its arrays against the tools.
+#                   and checks its arrays against the tools; the README's
+#                   Python lines are those of ycc.py.
 # Both C builds must write `lumasplit -freq 1`'s bytes on each image below,
 # and fail, with nothing on standard output, where lumasplit fails.
 #
@@ -28,6 +31,14 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
 need() { for t; do command -v "$t" > /dev/null || skip "$t is not installed"; done; }
+
+readme_block() {
+    awk -v mark="<!-- test: $1 -->" '
+        $0 == mark { state = 1; next }
+        state == 1 && /^```/ { state = 2; next }
+        state == 2 && /^```/ { exit }
+        state == 2 { print }' "$src/README.md"
+}
 
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
@@ -107,6 +118,23 @@ check_shared() {
 }
 
 case $case in
+readme_c)
+    need cc
+    with_pkg_config
+    readme_block library_c > "$work/example.c"
+    [ -s "$work/example.c" ] || fail "README.md has no block marked library_c"
+    # shellcheck disable=SC2046 # pkg-config's flags are words
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/example" "$work/example.c" \
+        $(pkg-config --cflags --libs luma) || fail "the README's C example does not build"
+    printed=$(LD_LIBRARY_PATH=$libdir "$work/example") || fail "the README's C example failed"
+    want=$(readme_block "library_c output")
+    [ "$printed" = "$want" ] || fail "printed:"$'\n'"$printed"$'\n'"README shows:"$'\n'"$want"
+    # The numbers it prints are what lumasplit -freq 2 writes for that row.
+    read -r y0 cb0 cr0 y1 cb1 cr1 < <(printf 'P6\n2 1\n255\n\377\0\0\0\0\377' | "$lumasplit" -freq 2 \
+        | tail -c 6 | od -An -tu1)
+    [ "$(sed -n 2,3p <<< "$printed" | grep -o '[0-9][0-9]*' | tr '\n' ' ')" = "$y0 $cb0 $cr0 $y1 $cb1 $cr1 " ] \
+        || fail "lumasplit -freq 2 makes that row $y0 $cb0 $cr0 $y1 $cb1 $cr1"
+    ;;
 c_pkg_config)
     need cc
     with_pkg_config
@@ -150,6 +178,14 @@ python)
     n=$(ls "$work"/in/*.ppm | wc -l)
     [ "$(grep -c "the tools' bytes in every mode and back" "$work/out")" -eq $((n + 2)) ] \
         || fail "ycc.py did not check every image"
+    # The README shows lines of ycc.py as they are there.
+    readme_block library_python > "$work/readme.py"
+    [ -s "$work/readme.py" ] || fail "README.md has no block marked library_python"
+    "$python" - "$work/readme.py" "$src/examples/ycc.py" << 'EOF' || fail "the README's Python lines are not those of examples/ycc.py"
+import sys
+shown, whole = (open(p).read() for p in sys.argv[1:])
+sys.exit(0 if shown in whole else 1)
+EOF
     ;;
 *)
     fail "no such case"

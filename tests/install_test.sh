@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix, or packs and unpacks its Debian
 # packages, and runs what was installed: both programs, man pages, completion,
-# the documents; for the packages also lintian, their versions and what each
-# of the three holds.
+# the documents; for the packages also lintian, their versions, what each of
+# the three holds, and a program built against the library from them.
 #
 # usage: install_test.sh CMAKE CPACK BUILDDIR SOURCEDIR prefix|deb
 # Exit status 77 (a skip) for deb when dpkg-deb or lintian is missing.
@@ -22,6 +22,13 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
+readme_block() {
+    awk -v mark="<!-- test: $1 -->" '
+        $0 == mark { state = 1; next }
+        state == 1 && /^```/ { state = 2; next }
+        state == 2 && /^```/ { exit }
+        state == 2 { print }' "$src/README.md"
+}
 
 case $mode in
 prefix)
@@ -99,10 +106,31 @@ deb)
     done
     dpkg-deb -f "${debs[1]}" Depends | grep -q 'libc6 (>= ' || fail "libluma1 does not depend on libc6"
     [ "$(dpkg-deb -f "${debs[2]}" Depends)" = "libluma1 (= $version)" ] || fail "libluma-dev does not depend on libluma1 (= $version)"
-    # Its pkg-config file names /usr.
+    # Its pkg-config file names /usr, and CMake's package is relocatable: a
+    # program builds against the unpacked packages with either, and runs.
     pc=$work/libluma-dev/$lib/pkgconfig/luma.pc
     grep -qxF 'prefix=/usr' "$pc" && grep -qxF "libdir=\${prefix}/lib/$multiarch" "$pc" \
         || fail "luma.pc does not name /usr/lib/$multiarch"
+    if command -v cc > /dev/null && command -v pkg-config > /dev/null; then
+        readme_block library_c > "$work/example.c"
+        [ -s "$work/example.c" ] || fail "README.md has no block marked library_c"
+        # shellcheck disable=SC2046 # pkg-config's flags are words
+        cc -o "$work/example-pc" "$work/example.c" $(PKG_CONFIG_SYSROOT_DIR=$work/root PKG_CONFIG_LIBDIR= \
+            PKG_CONFIG_PATH=$work/root/$lib/pkgconfig pkg-config --cflags --libs luma) \
+            || fail "a program does not build with the package's luma.pc"
+        mkdir "$work/cmake-example"
+        cp "$work/example.c" "$work/cmake-example/"
+        printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(example LANGUAGES C)' \
+            'find_package(luma 1 CONFIG REQUIRED)' 'add_executable(example example.c)' \
+            'target_link_libraries(example PRIVATE luma::luma)' > "$work/cmake-example/CMakeLists.txt"
+        "$cmake" -S "$work/cmake-example" -B "$work/cmake-example/build" -DCMAKE_PREFIX_PATH="$root" \
+            > "$work/cmake-example.log" 2>&1 && "$cmake" --build "$work/cmake-example/build" >> "$work/cmake-example.log" 2>&1 \
+            || { cat "$work/cmake-example.log"; fail "a program does not build with the package's CMake files"; }
+        want=$(readme_block "library_c output")
+        for program in "$work/example-pc" "$work/cmake-example/build/example"; do
+            [ "$(LD_LIBRARY_PATH=$work/root/$lib "$program")" = "$want" ] || fail "$program does not print the README's lines"
+        done
+    fi
     ;;
 *)
     fail "no such mode"
