@@ -172,7 +172,7 @@ python)
     so=$(find "$prefix" -name libluma.so.1)
     [ -n "$so" ] || fail "no libluma.so.1 under $prefix"
     "$python" "$src/examples/ycc.py" --library "$so" --bin "$build/bin" "$work"/in/*.ppm > "$work/out" \
-        || { cat "$work/out"; fail "ycc.py found differences"; }
+        || { cat "$work/out"; fail "ycc.py failed or found differences"; }
     cat "$work/out"
     # One line for each image, the random array and its sub-rectangle.
     n=$(ls "$work"/in/*.ppm | wc -l)
