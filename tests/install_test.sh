@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix, or packs and unpacks its Debian
-# package, and runs what was installed: both programs, man pages, completion,
-# the documents; for the package also lintian and its version.
+# packages, and runs what was installed: both programs, man pages, completion,
+# the documents; for the packages also lintian, their versions, what each of
+# the three holds, and a program built against the library from them.
 #
 # usage: install_test.sh CMAKE CPACK BUILDDIR SOURCEDIR prefix|deb
 # Exit status 77 (a skip) for deb when dpkg-deb or lintian is missing.
@@ -21,6 +22,13 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
+readme_block() {
+    awk -v mark="<!-- test: $1 -->" '
+        $0 == mark { state = 1; next }
+        state == 1 && /^```/ { state = 2; next }
+        state == 2 && /^```/ { exit }
+        state == 2 { print }' "$src/README.md"
+}
 
 case $mode in
 prefix)
@@ -31,28 +39,98 @@ deb)
     for t in dpkg-deb lintian; do command -v "$t" > /dev/null || skip "$t is not installed"; done
     "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pack" > "$work/cpack.log" \
         || { cat "$work/cpack.log"; fail "cpack failed"; }
-    debs=("$work"/pack/*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+    # Three packages: the tools, the runtime library named after its SONAME,
+    # and the development files.
+    arch=$(dpkg --print-architecture)
+    packages=(lumasplit libluma1 libluma-dev)
+    debs=()
+    for p in "${packages[@]}"; do debs+=("$work/pack/${p}_${version}_$arch.deb"); done
+    found=$(cd "$work/pack" && ls ./*.deb | sort | tr '\n' ' ')
+    want=$(printf './%s\n' "${debs[@]##*/}" | sort | tr '\n' ' ')
+    [ "$found" = "$want" ] || fail "expected the packages $want, found: $found"
     # Errors and warnings fail the test; there are no overrides.
-    lintian "${debs[0]}" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log" || true
+    lintian "${debs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian.log" || true
     if grep -qE '^[EW]:' "$work/lintian.log"; then fail "lintian reports errors or warnings"; fi
-    # The version is project()'s, and the README names the file it makes.
-    [ "$(dpkg-deb -f "${debs[0]}" Version)" = "$version" ] || fail "the package's version is not $version"
-    if [ "$(dpkg-deb -f "${debs[0]}" Architecture)" = amd64 ]; then
-        grep -qF "./${debs[0]##*/}" "$src/README.md" || fail "README.md does not name ${debs[0]##*/}"
-    fi
-    dpkg-deb -x "${debs[0]}" "$work/root"
-    root=$work/root/usr
-    # The machine-readable copyright holds the licence of LICENSE, word for word.
-    copyright=$root/share/doc/lumasplit/copyright
-    [ -f "$copyright" ] || fail "the package lacks $copyright"
-    head -n 1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
-        || fail "the copyright file is not machine-readable"
-    grep -qxF 'Copyright: 2026 The lumasplit authors' "$copyright" || fail "the copyright holder differs"
     sed -n '/^Permission/,$p' "$src/LICENSE" > "$work/licence.txt"
-    sed -n '/^License: Expat$/,/^$/p' "$copyright" | sed -e 1d -e '/^$/d' -e 's/^ //' -e 's/^\.$//' \
-        | cmp -s - "$work/licence.txt" || fail "the copyright file's licence is not LICENSE"
     grep -qxF 'Copyright (c) 2026 The lumasplit authors' "$src/LICENSE" || fail "LICENSE names another holder"
+    for i in "${!packages[@]}"; do
+        p=${packages[$i]} deb=${debs[$i]}
+        # The version is project()'s, and the README names the file it makes.
+        [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$p's version is not $version"
+        [ "$(dpkg-deb -f "$deb" Source)" = lumasplit ] || fail "$p is not built from the source lumasplit"
+        if [ "$arch" = amd64 ]; then
+            grep -qF "./${deb##*/}" "$src/README.md" || fail "README.md does not name ${deb##*/}"
+        fi
+        dpkg-deb -x "$deb" "$work/$p"
+        dpkg-deb -x "$deb" "$work/root"
+        # Each package's machine-readable copyright holds the licence of
+        # LICENSE, word for word, and its changelog is the project's.
+        copyright=$work/$p/usr/share/doc/$p/copyright
+        [ -f "$copyright" ] || fail "$p lacks /usr/share/doc/$p/copyright"
+        head -n 1 "$copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+            || fail "$p's copyright file is not machine-readable"
+        grep -qxF 'Copyright: 2026 The lumasplit authors' "$copyright" || fail "$p's copyright holder differs"
+        sed -n '/^License: Expat$/,/^$/p' "$copyright" | sed -e 1d -e '/^$/d' -e 's/^ //' -e 's/^\.$//' \
+            | cmp -s - "$work/licence.txt" || fail "$p's copyright file's licence is not LICENSE"
+        zcat "$work/$p/usr/share/doc/$p/changelog.gz" | cmp -s - "$src/cmake/deb/changelog" \
+            || fail "$p has no changelog.gz, or another one"
+    done
+    root=$work/root/usr
+
+    # What each package holds: the library in the multiarch folder, the
+    # tools without it, the development files apart from the runtime.
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2> /dev/null || gcc -print-multiarch)
+    lib=usr/lib/$multiarch
+    holds() { (cd "$work/$1" && find . ! -type d | sed 's|^\./||' | grep -v '^usr/share/doc/' | sort); }
+    [ -z "$(holds lumasplit | grep -vE '^usr/(bin|share/(man|bash-completion))/')" ] \
+        || fail "lumasplit holds more than the tools: $(holds lumasplit | tr '\n' ' ')"
+    [ "$(holds libluma1 | tr '\n' ' ')" = "$lib/libluma.so.1 $lib/libluma.so.$version " ] \
+        || fail "libluma1 holds: $(holds libluma1 | tr '\n' ' ')"
+    for f in usr/include/luma.h "$lib/libluma.so" "$lib/libluma.a" "$lib/cmake/luma/luma-config.cmake" \
+             "$lib/cmake/luma/luma-config-version.cmake" "$lib/pkgconfig/luma.pc"; do
+        holds libluma-dev | grep -qxF "$f" || fail "libluma-dev lacks $f"
+    done
+    [ -z "$(holds libluma-dev | grep -E "^$lib/libluma\.so\.")" ] || fail "libluma-dev holds the runtime library"
+    [ "$(readlink "$work/libluma-dev/$lib/libluma.so")" = libluma.so.1 ] || fail "libluma.so does not link to libluma.so.1"
+    [ "$(readlink "$work/libluma1/$lib/libluma.so.1")" = "libluma.so.$version" ] || fail "libluma.so.1 does not link to the library"
+    readelf -d "$work/libluma1/$lib/libluma.so.$version" | grep -qF 'Library soname: [libluma.so.1]' \
+        || fail "the library's SONAME is not libluma.so.1"
+    # The runtime library: shlibs for packages linked with it, dpkg's
+    # ldconfig trigger rather than maintainer scripts, and its own
+    # dependencies; the development files need that very version of it.
+    dpkg-deb -e "${debs[1]}" "$work/control"
+    [ "$(cat "$work/control/shlibs")" = "libluma 1 libluma1 (>= $version)" ] || fail "libluma1's shlibs: $(cat "$work/control/shlibs")"
+    [ "$(cat "$work/control/triggers")" = "activate-noawait ldconfig" ] || fail "libluma1 does not trigger ldconfig"
+    for script in preinst postinst prerm postrm; do
+        [ ! -e "$work/control/$script" ] || fail "libluma1 has a $script script"
+    done
+    dpkg-deb -f "${debs[1]}" Depends | grep -q 'libc6 (>= ' || fail "libluma1 does not depend on libc6"
+    [ "$(dpkg-deb -f "${debs[2]}" Depends)" = "libluma1 (= $version)" ] || fail "libluma-dev does not depend on libluma1 (= $version)"
+    # Its pkg-config file names /usr, and CMake's package is relocatable: a
+    # program builds against the unpacked packages with either, and runs.
+    pc=$work/libluma-dev/$lib/pkgconfig/luma.pc
+    grep -qxF 'prefix=/usr' "$pc" && grep -qxF "libdir=\${prefix}/lib/$multiarch" "$pc" \
+        || fail "luma.pc does not name /usr/lib/$multiarch"
+    if command -v cc > /dev/null && command -v pkg-config > /dev/null; then
+        readme_block library_c > "$work/example.c"
+        [ -s "$work/example.c" ] || fail "README.md has no block marked library_c"
+        # shellcheck disable=SC2046 # pkg-config's flags are words
+        cc -o "$work/example-pc" "$work/example.c" $(PKG_CONFIG_SYSROOT_DIR=$work/root PKG_CONFIG_LIBDIR= \
+            PKG_CONFIG_PATH=$work/root/$lib/pkgconfig pkg-config --cflags --libs luma) \
+            || fail "a program does not build with the package's luma.pc"
+        mkdir "$work/cmake-example"
+        cp "$work/example.c" "$work/cmake-example/"
+        printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(example LANGUAGES C)' \
+            'find_package(luma 1 CONFIG REQUIRED)' 'add_executable(example example.c)' \
+            'target_link_libraries(example PRIVATE luma::luma)' > "$work/cmake-example/CMakeLists.txt"
+        "$cmake" -S "$work/cmake-example" -B "$work/cmake-example/build" -DCMAKE_PREFIX_PATH="$root" \
+            > "$work/cmake-example.log" 2>&1 && "$cmake" --build "$work/cmake-example/build" >> "$work/cmake-example.log" 2>&1 \
+            || { cat "$work/cmake-example.log"; fail "a program does not build with the package's CMake files"; }
+        want=$(readme_block "library_c output")
+        for program in "$work/example-pc" "$work/cmake-example/build/example"; do
+            [ "$(LD_LIBRARY_PATH=$work/root/$lib "$program")" = "$want" ] || fail "$program does not print the README's lines"
+        done
+    fi
     ;;
 *)
     fail "no such mode"
