@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -70,11 +69,12 @@ char* put_line(char* p, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 
 }  // namespace
 
-void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height)
+static_assert(block_bytes + slack <= pixel_listing_buffer_bytes, "the caller's buffer holds a block and its slack");
+
+void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height, char* buffer)
 {
     const std::size_t pixels = raster_size(width, height) / 3;
-    std::vector<char> block(block_bytes + slack);
-    char* const start = block.data();
+    char* const start = buffer;
     // Whole blocks of lines that surely fit, so the inner loop has no check.
     const std::size_t block_pixels = block_bytes / line_max;
     for (std::size_t i = 0; i < pixels;) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix, or packs and unpacks its Debian
 # package, and runs what was installed: both programs, man pages, completion.
 #
@@ -73,11 +74,13 @@ got=$(bash -c '
     complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _lumasplit; echo "${COMPREPLY[*]}"; }
     complete_words lumasplit ""
     complete_words lumasplit -f
+    complete_words lumasplit --v
     complete_words lumasplit -freq ""
     complete_words lumasplit -h ""
     complete -p lumasplit' sh "$completion")
-want="-h -freq
+want="-h --help --version -freq
 -freq
+--version
 1 2 3
 
 complete -o default -F _lumasplit lumasplit"
