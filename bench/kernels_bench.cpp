@@ -175,8 +175,9 @@ BENCHMARK(copy)->Name("memcpy");
 void listing(benchmark::State& state)
 {
     ppm_output null{open("/dev/null", O_WRONLY)};
+    std::vector<char> buffer(pixel_listing_buffer_bytes);
     for (auto _ : state)
-        write_pixel_listing(null, photo().data(), width, height);
+        write_pixel_listing(null, photo().data(), width, height, buffer.data());
     close(null.fd);
     per_pixel(state);
 }

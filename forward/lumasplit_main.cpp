@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
+
+#include <sys/stat.h>
 
 #include "forward/forward.h"
 #include "imageio/ppm.h"
+#include "imageio/tool.h"
 
 namespace {
 
@@ -23,14 +24,31 @@ constexpr char usage_text[] =
     "                    F: 2 \x81\x45\x81\x45\x81\x45" "4:2:2 \x8F\x6F\x97\xCD\n"
     "                    F: 3 \x81\x45\x81\x45\x81\x45" "4:1:1 \x8F\x6F\x97\xCD\n";
 
+constexpr char usage_line[] = "usage: lumasplit -freq F < in.ppm > out.ppm";
+
 int usage()
 {
     std::fputs(usage_text, stderr);
     return 1;
 }
 
-// The value after -freq, read as atoi reads it ("2x" is 2, "x2" is 0), except
-// that a value beyond int is not wrapped into a valid mode.
+int version()
+{
+    static const char text[] = "lumasplit " LUMA_VERSION "\n";
+    ppm_output out{1};
+    try {
+        ppm_write(out, text, sizeof text - 1);
+        ppm_close_output(out);
+    } catch (const std::exception& e) {
+        tool_report(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// The value after -freq, read in base 10 as atoi reads it ("2x" is 2, "x2"
+// and "0x2" are 0), except that a value beyond int is not wrapped into a
+// valid mode.
 int sampling_mode(const char* text)
 {
     errno = 0;
@@ -54,7 +72,8 @@ void convert(ppm_input& in, ppm_output& out, int mode)
         ycc = lumasplit_decimated(rgb.get(), w, h, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
     ppm_write_image(out, w, h, ycc);
-    // Released before the close: pages lent to a pipe then belong to it alone.
+    // Released before the close, so that the close is the last thing the run
+    // does; pages lent to a pipe then belong to the pipe alone.
     ycc.reset();
     ppm_close_output(out);
 }
@@ -63,26 +82,24 @@ void convert(ppm_input& in, ppm_output& out, int mode)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "-h") == 0)
+    tool_start("lumasplit");
+    if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)
         return usage();
-    int mode = 1;  // a first argument other than -freq sets no mode: full chroma
+    if (std::strcmp(argv[1], "--version") == 0)
+        return version();
+    int mode = 1;  // a first argument that is no option sets no mode: full chroma
     if (std::strcmp(argv[1], "-freq") == 0) {
         if (argc < 3)
             return usage();
         mode = sampling_mode(argv[2]);
-    }
-    ppm_set_program_name("lumasplit");
-    // Static: the input buffer is too large for the stack, and needs no heap.
-    static ppm_input in{0};
-    static ppm_output out{1};
-    try {
-        convert(in, out, mode);
-    } catch (const std::bad_alloc&) {
-        std::fputs("lumasplit: out of memory\n", stderr);
+    } else if (argv[1][0] == '-') {
+        tool_reportf("unknown option %s; %s", argv[1], usage_line);
         return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumasplit: %s\n", e.what());
+    } else if (struct stat st; stat(argv[1], &st) == 0) {
+        // Most likely the input, given without "<".
+        tool_reportf("%s is not an option; %s", argv[1], usage_line);
         return 1;
     }
-    return 0;
+    return tool_run("standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm",
+                    convert, mode);
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 lumamerge_pixels(k, ycc.get(), into, bytes / 3, inverse_matrix);
             });
             ppm_write_image(out, w, hh, rgb);
-            write_pixel_listing(out, rgb.get(), w, hh);
+            write_pixel_listing(out, rgb.get(), w, hh, std::vector<char>(pixel_listing_buffer_bytes).data());
             const std::string written = bytes_written(out.fd);
             const char* out_bytes = written.data();
             const std::size_t out_size = written.size();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/bad_input_catalogue.h"
+#include "tests/support/header_cases.h"
 
 namespace {
 
@@ -22,18 +22,18 @@ bool write_seed(const std::string& path, const std::string& bytes)
 
 }  // namespace
 
-// Usage: write_seeds <dir>; writes <dir>/read, <dir>/lumasplit, <dir>/lumamerge
+// Usage: write_seeds <cases> <dir>; writes the header cases of <cases> as <dir>/read, <dir>/lumasplit, <dir>/lumamerge
 // (which must exist). The lumasplit seeds carry the sampling mode in front,
 // then, like the lumamerge seeds, the byte that picks a file or a pipe.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: write_seeds <dir>\n", stderr);
+    if (argc != 3) {
+        std::fputs("usage: write_seeds <cases> <dir>\n", stderr);
         return 2;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[2];
     int n = 0;
-    for (const catalogue_row& row : bad_input_catalogue()) {
+    for (const header_case& row : read_header_cases(argv[1])) {
         const std::string input = row.input.substr(0, seed_max);
         const std::string name = "/row" + std::to_string(n++);
         bool ok = write_seed(dir + "/read" + name, input);

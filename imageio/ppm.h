@@ -18,11 +18,14 @@
 // Written: "P6\n<width> <height>\n255\n" and the raster bytes, nothing else,
 // with write(2); the raster may instead be lent to a pipe page by page.
 //
-// Every failure of these functions throws ppm_error, whose what() is one line
-// meant to follow "<program>: ", or raster_alloc_error (a std::bad_alloc) when
-// memory runs out; neither allocates. A tool writes nothing before the whole
-// input has been read and converted; a failed write leaves on standard output
-// what went out before it, and nothing more is written after it.
+// Every failure of reading or writing throws ppm_error, whose what() is one
+// line meant to follow "<program>: " and which allocates nothing; running out
+// of memory for the raster is one of them, and names the size. Only a caller's
+// mistake throws anything else: a writer given a width and height that no
+// raster has throws as raster_size does (std::invalid_argument,
+// std::length_error). A tool writes nothing before the whole input has been
+// read and converted; a failed write leaves on standard output what went out
+// before it, and nothing more is written after it.
 #pragma once
 
 #include <sys/types.h>
@@ -75,7 +78,11 @@ struct ppm_input {
 // Consumes the header lines and returns width and height. Throws ppm_error
 // when input ends or fails inside the header, when the size line does not
 // begin with two integers that fit in 32 bits, and when either of them is
-// negative.
+// negative. Where the input does not begin with "P6", every refusal of its
+// content (here and in ppm_read_raster) names what it is instead: another
+// Netpbm kind ("input is a binary PGM (P5) greyscale image; expected a binary
+// PPM (P6) image"), or its first bytes ("input is not a PPM image (it starts
+// with "\x89PNG")"). An input that the rules accept is read whatever its magic.
 image_header ppm_read_header(ppm_input& in);
 
 // The raster of 3 * width * height bytes that follows the header, continuing
@@ -108,7 +115,8 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count);
 // Writes the P6 header and the 3 * width * height bytes of `pixels` to `out`.
 // Into a pipe a large raster is lent page by page (vmsplice) rather than
 // copied: `pixels` must then never change again, and its memory is never
-// reused once released. Throws as ppm_write.
+// reused once released. Throws as ppm_write; a negative or unaddressable size
+// throws as raster_size.
 void ppm_write_image(ppm_output& out, int width, int height, raster& pixels);
 
 // Gets `out` ready for many large blocks of copied bytes: a pipe is enlarged

@@ -29,7 +29,7 @@ void read_line(ppm_input& in, header_line& line, bool magic)
     for (;;) {
         if (in.begin == in.end && !input_fill(in)) {
             if (magic && line.kept == 0)
-                throw ppm_error("input is empty");
+                throw ppm_error("input is empty; expected a binary PPM (P6) image on standard input");
             refuse_input(in, "input ends inside the image header");
         }
         // The rest of the line, or of the buffer, in one step.
@@ -38,9 +38,6 @@ void read_line(ppm_input& in, header_line& line, bool magic)
         const void* newline = std::memchr(start, '\n', available);
         const std::size_t n = newline != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - start)
                                                  : available;
-        if (magic)
-            for (std::size_t i = 0; i < n && in.magic_size < sizeof in.magic; ++i)
-                in.magic[in.magic_size++] = static_cast<char>(start[i]);
         const std::size_t keep = n < ppm_line_max - line.kept ? n : ppm_line_max - line.kept;
         std::memcpy(line.bytes + line.kept, start, keep);
         line.kept += keep;

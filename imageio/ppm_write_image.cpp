@@ -32,10 +32,12 @@ void probe(ppm_output& out) noexcept
 }
 
 // Lends the pages of [p, p + count) to the pipe instead of copying them.
-// Returns how many bytes went; fewer than `count` when the kernel refuses
-// (the caller writes the rest the ordinary way, which reports a real error).
-std::size_t lend_pages(int fd, const std::uint8_t* p, std::size_t count)
+// Returns how many bytes went: fewer than `count` when the kernel will not
+// lend them (the caller then writes the rest the ordinary way). A failure of
+// the pipe itself fails the output, and nothing more is written.
+std::size_t lend_pages(ppm_output& out, const std::uint8_t* p, std::size_t count)
 {
+    const int fd = out.fd;
     std::size_t lent = 0;
     while (lent < count) {
         iovec piece{const_cast<std::uint8_t*>(p + lent), count - lent};
@@ -48,7 +50,11 @@ std::size_t lend_pages(int fd, const std::uint8_t* p, std::size_t count)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLOUT))
             continue;
-        break;
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            break;
+        if (n == 0)
+            errno = EIO;
+        fail_output(out);
     }
     return lent;
 }
@@ -85,7 +91,7 @@ void ppm_write_image(ppm_output& out, int width, int height, raster& pixels)
         // From here on the pipe may hold references to these pages until its
         // reader takes them: they must never be written or reused.
         raster_forbid_reuse(pixels);
-        done = lend_pages(out.fd, pixels.get(), bytes);
+        done = lend_pages(out, pixels.get(), bytes);
     }
     ppm_write(out, pixels.get() + done, bytes - done);
 }

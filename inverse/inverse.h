@@ -2,6 +2,7 @@
 // The stages of lumamerge: Y/Cb/Cr back to RGB, and the text listing of pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include "imageio/ppm.h"
 #include "imageio/raster.h"
@@ -25,7 +26,13 @@ raster lumamerge(const std::uint8_t* ycc, int width, int height,
                  double d3, double d4, double d5,
                  double d6, double d7, double d8);
 
+// The size of the working buffer that write_pixel_listing takes: the caller
+// allocates it before anything is written, so the listing never fails for
+// want of memory after the image has gone out.
+inline constexpr std::size_t pixel_listing_buffer_bytes = (std::size_t{1} << 18) + 64;
+
 // Writes one line "R G B\n" for each pixel of an RGB raster, in raster order,
 // bytes exactly as printf("%d %d %d\n") gives them, in large blocks through
-// `out`. Throws as ppm_write on a failed write.
-void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height);
+// `out`, formatted in `buffer` (pixel_listing_buffer_bytes long). Throws as
+// ppm_write on a failed write.
+void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height, char* buffer);

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // lumamerge: reads a Y/Cb/Cr P6 image on standard input, writes it back as RGB
 // and then lists every pixel's R G B as text after the image.
-#include <cstdio>
-#include <exception>
-#include <new>
+#include <memory>
 
 #include "imageio/ppm.h"
+#include "imageio/tool.h"
 #include "inverse/inverse.h"
 
 namespace {
 
-void convert(ppm_input& in, ppm_output& out)
+void convert(ppm_input& in, ppm_output& out, int)
 {
+    // Everything the run needs is had before the first byte goes out, so a
+    // lack of memory never leaves the image without its listing.
+    const std::unique_ptr<char[]> listing_buffer(new char[pixel_listing_buffer_bytes]);
     const image_header header = ppm_read_header(in);
     const int w = header.width;
     const int h = header.height;
@@ -23,7 +25,9 @@ void convert(ppm_input& in, ppm_output& out)
     }
     ppm_write_image(out, w, h, rgb);
     ppm_prefer_large_writes(out);
-    write_pixel_listing(out, rgb.get(), w, h);
+    write_pixel_listing(out, rgb.get(), w, h, listing_buffer.get());
+    // Released before the close, so that the close is the last thing the run
+    // does; pages lent to a pipe then belong to the pipe alone.
     rgb.reset();
     ppm_close_output(out);
 }
@@ -33,17 +37,7 @@ void convert(ppm_input& in, ppm_output& out)
 // Arguments are accepted and ignored: the tool has no options.
 int main()
 {
-    ppm_set_program_name("lumamerge");
-    static ppm_input in{0};
-    static ppm_output out{1};
-    try {
-        convert(in, out);
-    } catch (const std::bad_alloc&) {
-        std::fputs("lumamerge: out of memory\n", stderr);
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumamerge: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    tool_start("lumamerge");
+    return tool_run("standard input is a terminal; expected a Y/Cb/Cr PPM image, e.g. lumamerge < in.ppm > out.ppm",
+                    convert, 0);
 }

@@ -4,7 +4,6 @@
 #include "inverse/listing_kernels.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -13,19 +12,18 @@ namespace {
 constexpr std::size_t line_max = 12;
 constexpr std::size_t block_bytes = 1 << 18;
 static_assert(pixel_lines_capacity(block_bytes / line_max) <= block_bytes);
+static_assert(block_bytes <= pixel_listing_buffer_bytes, "the caller's buffer holds a block");
 
 }  // namespace
 
-void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height)
+void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height, char* buffer)
 {
     const std::size_t pixels = raster_size(width, height) / 3;
-    std::vector<char> block(block_bytes);
-    char* const start = block.data();
     const kernel k = kernel_chosen();
     // Whole blocks of lines that surely fit.
     const std::size_t block_pixels = block_bytes / line_max;
     for (std::size_t i = 0; i < pixels; i += block_pixels) {
         const std::size_t n = std::min(block_pixels, pixels - i);
-        ppm_write(out, start, format_pixel_lines(k, rgb + 3 * i, n, start));
+        ppm_write(out, buffer, format_pixel_lines(k, rgb + 3 * i, n, buffer));
     }
 }

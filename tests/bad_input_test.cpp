@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Both programs against the bad-input catalogue: every row is either accepted
+// Both programs against the bad-input catalogue, the header cases of
+// tests/header_cases.txt: every row is either accepted
 // with exact output or rejected cleanly, and never crashes, hangs or lets
 // memory grow past what the input holds.
 #include <gtest/gtest.h>
@@ -7,17 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/bad_input_catalogue.h"
+#include "tests/support/header_cases.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMA_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMA_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -62,7 +56,7 @@ TEST_P(Catalogue, EveryRowIsAcceptedExactlyOrRejectedCleanly)
 {
     const std::string name = GetParam();
     const bool merge = name == "lumamerge";
-    for (const catalogue_row& row : bad_input_catalogue()) {
+    for (const header_case& row : read_header_cases(LUMA_HEADER_CASES)) {
         // Every mode where decimation cannot change the output; under a
         // wrapper such as valgrind, which makes each run slow, the one that
         // runs the most code.
@@ -100,42 +94,6 @@ TEST_P(Catalogue, EveryRowIsAcceptedExactlyOrRejectedCleanly)
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Catalogue, ::testing::Values("lumasplit", "lumamerge"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
-// Memory that cannot be had is a clean error, whether the raster read from
-// the input or the transform's result is the one that does not fit. Neither
-// the sanitizers nor valgrind run under an address-space limit.
-TEST(BadInput, FailedAllocationIsACleanError)
-{
-#ifdef LUMA_UNDER_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
-    if (tool_wrapped())
-        GTEST_SKIP() << "the wrapper needs more address space than the limit";
-    // A 48 MiB raster fits once in 80 MiB of address space, not twice, and
-    // not at all in 40 MiB. A claim beyond the bytes is a short input.
-    const std::size_t mib = std::size_t{1} << 20;
-    const std::string big = p6_image(4096, 4096, std::string(3 * 4096 * 4096, '\x80'));
-    const struct {
-        const char* name;
-        std::string input;
-        std::size_t limit;
-        std::string error;
-    } cases[] = {
-        {"a claim beyond the bytes", "P6\n16384 21846\n255\n0123456789", 80 * mib,
-         "input ends after 10 of the 1073774592 raster bytes of a 16384x21846 image"},
-        {"the input raster", big, 40 * mib, "out of memory for a 4096x4096 image (50331648 bytes)"},
-        {"the transform's result", big, 80 * mib, "out of memory"},
-    };
-    for (const auto& c : cases)
-        for (const program& p : {program{"lumasplit", LUMASPLIT_PATH, {"-freq", "2"}}, program{"lumamerge", LUMAMERGE_PATH, {}}}) {
-            tool_setup setup;
-            setup.address_space = c.limit;
-            const tool_result r = run_tool(p.path, p.args, c.input, setup);
-            EXPECT_EQ(r.status, 1) << c.name << " (" << p.name << ")";
-            EXPECT_EQ(r.err, std::string(p.name) + ": " + c.error + "\n") << c.name << " (" << p.name << ")";
-            EXPECT_EQ(r.out.size(), 0u) << c.name << " (" << p.name << ")";
-        }
-}
-
 // Read from a file, a tool leaves the file offset just after the raster, so
 // the next reader of the same descriptor gets the rest of the stream whole.
 TEST(BadInput, ImagesAfterTheFirstAreLeftForTheNextReader)
@@ -147,18 +105,6 @@ TEST(BadInput, ImagesAfterTheFirstAreLeftForTheNextReader)
         EXPECT_EQ(r.status, 0) << prog;
         EXPECT_TRUE(r.out == rest) << prog;
     }
-}
-
-TEST(BadInput, UnreadableInputIsReportedAsSuchByLumamerge)
-{
-    const std::string prog = LUMAMERGE_PATH;
-    const tool_result dir = run_shell("exec '" + prog + "' < /", "");
-    EXPECT_EQ(dir.status, 1);
-    EXPECT_EQ(dir.err, "lumamerge: cannot read input: Is a directory\n");
-    const tool_result closed = run_shell("exec '" + prog + "' <&-", "");
-    EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.err, "lumamerge: cannot read input: Bad file descriptor\n");
-    EXPECT_EQ(closed.out, "");
 }
 
 }  // namespace

@@ -92,15 +92,16 @@ TEST(Exhaustive, InverseTransformOfEveryTriple)
 TEST(Exhaustive, ListingOfEveryTripleMatchesPrintf)
 {
     const std::vector<std::uint8_t> in = all_triples();
-    const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, in.data(), side, side); });
-    const char* buffer = text.data();
+    std::vector<char> buffer(pixel_listing_buffer_bytes);
+    const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, in.data(), side, side, buffer.data()); });
+    const char* written = text.data();
     const std::size_t size = text.size();
     std::size_t at = 0;
     char line[16];
     bool same = true;
     for (std::size_t p = 0; p < in.size() && same; p += 3) {
         const int n = std::snprintf(line, sizeof line, "%d %d %d\n", in[p], in[p + 1], in[p + 2]);
-        same = at + static_cast<std::size_t>(n) <= size && std::memcmp(buffer + at, line, static_cast<std::size_t>(n)) == 0;
+        same = at + static_cast<std::size_t>(n) <= size && std::memcmp(written + at, line, static_cast<std::size_t>(n)) == 0;
         EXPECT_TRUE(same) << "line of (" << int(in[p]) << "," << int(in[p + 1]) << "," << int(in[p + 2]) << ")";
         at += static_cast<std::size_t>(n);
     }

@@ -292,7 +292,9 @@ TEST(FastListing, ShortRastersAtAPageEndMatchPrintf)
             want.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d %d %d\n", rgb.data()[i],
                                                                      rgb.data()[i + 1], rgb.data()[i + 2])));
         }
-        const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height); });
+        std::vector<char> buffer(pixel_listing_buffer_bytes);
+        const std::string text =
+            output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height, buffer.data()); });
         EXPECT_EQ(text, want) << "width " << width;
     }
 }

@@ -59,7 +59,8 @@ TEST(Lumamerge, GreysComeBackExactlyAndTheInputIsUntouched)
 
 std::string listing_of(const std::vector<std::uint8_t>& rgb, int width, int height)
 {
-    return output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height); });
+    std::vector<char> buffer(pixel_listing_buffer_bytes);
+    return output_of([&](ppm_output& out) { write_pixel_listing(out, rgb.data(), width, height, buffer.data()); });
 }
 
 TEST(PixelListing, OneLinePerPixelInRasterOrder)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lumamerge program as a whole: image, listing, exit status and failures.
 #include <gtest/gtest.h>
 
@@ -38,37 +39,15 @@ TEST(LumamergeTool, EmptyImageGivesTheHeaderAlone)
     EXPECT_EQ(run_tool(LUMAMERGE_PATH, {}, p6_image(5, 0, "")).out, "P6\n5 0\n255\n");
 }
 
-TEST(LumamergeTool, FailuresAreOneLineOnStderrStatusOneAndNoOutput)
+TEST(LumamergeTool, ATerminalOnStandardInputIsRefused)
 {
-    const struct {
-        const char* name;
-        std::string input;
-        std::string err;
-    } cases[] = {
-        {"empty", "", "lumamerge: input is empty\n"},
-        {"no maxval", "P6\n2 1\n", "lumamerge: input ends inside the image header\n"},
-        {"short raster", p6_image(2, 1, "12345"), "lumamerge: input ends after 5 of the 6 raster bytes of a 2x1 image\n"},
-        {"negative width", "P6\n-4 -2\n255\n", "lumamerge: image width -4 is negative\n"},
-    };
-    for (const auto& c : cases) {
-        const tool_result r = run_tool(LUMAMERGE_PATH, {}, c.input);
-        EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.out, "") << c.name;
-    }
-}
-
-TEST(LumamergeTool, FailedOutputIsReported)
-{
-    // Large enough that the listing itself overflows the stdio buffer.
-    const std::string grey = p6_image(300, 300, std::string(3 * 300 * 300, '\x80'));
-    for (const std::string& input : {black_white, grey}) {
-        const tool_result full = run_tool(LUMAMERGE_PATH, {}, input, tool_output::dev_full);
-        EXPECT_EQ(full.status, 1);
-        EXPECT_EQ(full.err, "lumamerge: cannot write output: No space left on device\n");
-        const tool_result closed = run_tool(LUMAMERGE_PATH, {}, input, tool_output::closed);
-        EXPECT_EQ(closed.status, 1);
-        EXPECT_EQ(closed.err, "lumamerge: cannot write output: Bad file descriptor\n");
+    tool_setup setup;
+    setup.input = tool_input::terminal;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-h"}}) {
+        const tool_result r = run_tool(LUMAMERGE_PATH, args, "", setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "lumamerge: standard input is a terminal; expected a Y/Cb/Cr PPM image, e.g. lumamerge < in.ppm > out.ppm\n");
+        EXPECT_EQ(r.out, "");
     }
 }
 

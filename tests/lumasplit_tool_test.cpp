@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The lumasplit program as a whole: command line, output bytes, exit status,
 // and what it does when input or output fail.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ tool_result lumasplit(const std::vector<std::string>& args, const std::string& i
 
 TEST(LumasplitTool, UsageForNoArgumentsOrHelpFirst)
 {
-    const std::vector<std::string> calls[] = {{}, {"-h"}, {"-h", "-freq", "2"}, {"-freq"}};
+    const std::vector<std::string> calls[] = {{}, {"-h"}, {"-h", "-freq", "2"}, {"-freq"}, {"--help"}, {"--help", "-freq", "2"}};
     for (const auto& args : calls) {
         const tool_result r = lumasplit(args, four_colours);
         EXPECT_EQ(r.status, 1);
@@ -52,6 +54,8 @@ TEST(LumasplitTool, SamplingModeFromTheValueAfterFreq)
         {{"-freq", "2x"}, pairs_chroma}, {{"-freq", "x2"}, full_chroma}, {{"-freq", " 3"}, quads_chroma},
         {{"-freq", "+2"}, pairs_chroma}, {{"-freq", ""}, full_chroma},
         {{"-freq", "4294967298"}, full_chroma},  // does not wrap to 2
+        {{"-freq", "0x2"}, full_chroma},         // base 10 only
+        {{"-freq", "010"}, full_chroma},         // not octal 8, decimal 10
         {{"-freq", "3", "ignored", "-h"}, quads_chroma},
         {{"other"}, full_chroma},        {{"other", "-h"}, full_chroma},
     };
@@ -76,58 +80,55 @@ TEST(LumasplitTool, WhiteStaysWhiteInEveryMode)
     EXPECT_EQ(lumasplit({"-freq", "2"}, p6_image(0, 3, "")).out, "P6\n0 3\n255\n");
 }
 
-TEST(LumasplitTool, BadInputIsOneLineOnStderrStatusOneAndNoOutput)
+// --version answers on standard output; a first argument that looks like an
+// option or names a file (the input given without "<") is refused in one
+// line that shows the right form, before standard input is looked at.
+TEST(LumasplitTool, VersionAndMistakenFirstArguments)
 {
+    const std::string file = std::string(::testing::TempDir()) + "photo.ppm";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string usage = "; usage: lumasplit -freq F < in.ppm > out.ppm\n";
     const struct {
-        const char* name;
-        std::string input;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
         std::string err;
     } cases[] = {
-        {"empty", "", "lumasplit: input is empty\n"},
-        {"end in comments", "P6\n# only comments\n", "lumasplit: input ends inside the image header\n"},
-        {"bad size", "P6\n4x2\n255\n", "lumasplit: image size line does not begin with two integers (width height)\n"},
-        {"negative", "P6\n4 -2\n255\n", "lumasplit: image height -2 is negative\n"},
-        {"wrapping size", "P6\n4294967300 1\n255\n" + std::string(12, 'x'),
-         "lumasplit: image width is out of range (at most 2147483647)\n"},
-        {"short raster", p6_image(4, 1, std::string(11, 'x')),
-         "lumasplit: input ends after 11 of the 12 raster bytes of a 4x1 image\n"},
-        {"huge claim", p6_image(30000, 30000, "0123456789"),
-         "lumasplit: input ends after 10 of the 2700000000 raster bytes of a 30000x30000 image\n"},
-        {"unaddressable claim", p6_image(2147483647, 2147483647, "0123456789"),
-         "lumasplit: image of 2147483647x2147483647 pixels is too large to address\n"},
+        {{"--version"}, 0, "lumasplit " LUMA_VERSION "\n", ""},
+        {{"--version", "-freq", "2"}, 0, "lumasplit " LUMA_VERSION "\n", ""},
+        {{"--frq", "2"}, 1, "", "lumasplit: unknown option --frq" + usage},
+        {{"-frequency", "2"}, 1, "", "lumasplit: unknown option -frequency" + usage},
+        {{"-F", "2"}, 1, "", "lumasplit: unknown option -F" + usage},
+        {{"-"}, 1, "", "lumasplit: unknown option -" + usage},
+        {{file}, 1, "", "lumasplit: " + file + " is not an option" + usage},
     };
-    for (const auto& c : cases) {
-        const tool_result r = lumasplit({"-freq", "2"}, c.input);
-        EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
-        EXPECT_EQ(r.out, "") << c.name;
-    }
+    for (const auto& c : cases)
+        for (const tool_input input : {tool_input::file, tool_input::terminal}) {
+            tool_setup setup;
+            setup.input = input;
+            const tool_result r = run_tool(LUMASPLIT_PATH, c.args, four_colours, setup);
+            EXPECT_EQ(r.status, c.status) << c.args[0];
+            EXPECT_EQ(r.out, c.out) << c.args[0];
+            EXPECT_EQ(r.err, c.err) << c.args[0];
+        }
+    std::remove(file.c_str());
 }
 
-TEST(LumasplitTool, FailedOutputIsReported)
+// Typed without "<", a command would wait for input from the keyboard.
+TEST(LumasplitTool, ATerminalOnStandardInputIsRefused)
 {
-    const tool_result full = run_tool(LUMASPLIT_PATH, {"-freq", "1"}, four_colours, tool_output::dev_full);
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "lumasplit: cannot write output: No space left on device\n");
-    const tool_result closed = run_tool(LUMASPLIT_PATH, {"-freq", "1"}, four_colours, tool_output::closed);
-    EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.err, "lumasplit: cannot write output: Bad file descriptor\n");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(LumasplitTool, UnreadableInputIsReportedAsSuch)
-{
-    const std::string prog = LUMASPLIT_PATH;
-    const tool_result dir = run_shell("exec '" + prog + "' -freq 1 < /", "");
-    EXPECT_EQ(dir.status, 1);
-    EXPECT_EQ(dir.err, "lumasplit: cannot read input: Is a directory\n");
-    const tool_result closed = run_shell("exec '" + prog + "' -freq 1 <&-", "");
-    EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.err, "lumasplit: cannot read input: Bad file descriptor\n");
-    EXPECT_EQ(closed.out, "");
+    tool_setup setup;
+    setup.input = tool_input::terminal;
+    const tool_result r = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, "", setup);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lumasplit: standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm\n");
+    EXPECT_EQ(r.out, "");
+    // The usage text needs no input.
+    const tool_result help = run_tool(LUMASPLIT_PATH, {"-h"}, "", setup);
+    EXPECT_EQ(help.status, 1);
+    EXPECT_TRUE(help.err == usage_bytes);
 }
 
 }  // namespace

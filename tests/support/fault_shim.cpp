@@ -42,13 +42,18 @@ struct faults {
     unsigned write_calls = 0;
 };
 
+faults settings;
+
 faults& config()
 {
-    static faults f;
-    static bool parsed = false;
-    if (parsed)
-        return f;
-    parsed = true;
+    return settings;
+}
+
+// Read once the C library is ready: the sanitizers' runtime calls into this
+// library before the environment can be looked up.
+__attribute__((constructor)) void read_faults()
+{
+    faults& f = settings;
     const char* spec = std::getenv("LUMA_FAULTS");
     for (const char* p = spec == nullptr ? "" : spec; *p != '\0';) {
         const char* end = std::strchr(p, ',');
@@ -79,7 +84,6 @@ faults& config()
         if (*p == ',')
             ++p;
     }
-    return f;
 }
 
 template <typename F>

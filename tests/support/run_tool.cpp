@@ -94,13 +94,16 @@ void set_nonblocking(int fd)
 {
     switch (setup.input) {
     case tool_input::file:
-        redirect(in, 0, O_RDONLY);
+        redirect(setup.input_file.empty() ? in : setup.input_file, 0, O_RDONLY);
         break;
     case tool_input::pipe:
         move_to(in_pipe, 0);
         break;
     case tool_input::terminal:
         move_to(terminal, 0);
+        break;
+    case tool_input::directory:
+        redirect("/", 0, O_RDONLY | O_DIRECTORY);
         break;
     case tool_input::closed:
         close(0);
@@ -110,6 +113,9 @@ void set_nonblocking(int fd)
     switch (setup.output) {
     case tool_output::capture:
         redirect(out, 1, O_WRONLY | O_TRUNC);
+        break;
+    case tool_output::dev_null:
+        redirect("/dev/null", 1, O_WRONLY);
         break;
     case tool_output::dev_full:
         redirect("/dev/full", 1, O_WRONLY);
@@ -126,7 +132,7 @@ void set_nonblocking(int fd)
     // The test runner may itself ignore some of these; the child starts from
     // the defaults unless asked otherwise.
     signal(SIGPIPE, setup.output == tool_output::pipe_closed_early_sigpipe_ignored ? SIG_IGN : SIG_DFL);
-    signal(SIGXFSZ, setup.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     signal(SIGBUS, SIG_DFL);
     set_limit(RLIMIT_AS, setup.address_space);
     set_limit(RLIMIT_DATA, setup.data);
@@ -146,11 +152,18 @@ void set_nonblocking(int fd)
 
 tool_result run_child(const std::vector<std::string>& args, const std::string& input, const tool_setup& setup)
 {
+    // A child that leaves before reading all its input must not kill the
+    // test with SIGPIPE; the child itself starts from the default.
+    signal(SIGPIPE, SIG_IGN);
     const std::string in = temp_path("in");
     const std::string out = temp_path("out");
     const std::string err = temp_path("err");
-    if (setup.input == tool_input::file)
+    if (setup.input == tool_input::file && setup.input_file.empty())
         write_file(in, input);
+    // A pipe is fed from the file in pieces, never from memory as a whole.
+    const int source = setup.input_file.empty() ? -1 : open(setup.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string piece;
+    const std::string& feed_bytes = source >= 0 ? piece : input;
 
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -230,8 +243,14 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
             kill(pid, SIGKILL);
             timed_out = true;
         }
-        const std::size_t feed_limit = now < pause_until ? input.size() / 2 : input.size();
-        if (fd_feed >= 0 && fed == input.size()) {
+        if (source >= 0 && fd_feed >= 0 && fed == piece.size()) {
+            char buf[1 << 16];
+            const ssize_t got = read(source, buf, sizeof buf);
+            piece.assign(buf, got > 0 ? static_cast<std::size_t>(got) : 0);
+            fed = 0;
+        }
+        const std::size_t feed_limit = now < pause_until ? feed_bytes.size() / 2 : feed_bytes.size();
+        if (fd_feed >= 0 && fed == feed_bytes.size()) {
             close(fd_feed);
             fd_feed = -1;
         }
@@ -246,7 +265,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
             if (p[i].revents == 0)
                 continue;
             if (p[i].fd == fd_feed) {
-                const ssize_t w = write(fd_feed, input.data() + fed, feed_limit - fed);
+                const ssize_t w = write(fd_feed, feed_bytes.data() + fed, feed_limit - fed);
                 if (w > 0)
                     fed += static_cast<std::size_t>(w);
                 else if (w < 0 && errno != EAGAIN) {
@@ -277,6 +296,8 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     }
     if (fd_feed >= 0)
         close(fd_feed);
+    if (source >= 0)
+        close(source);
     if (setup.input == tool_input::terminal)
         close(in_pipe[1]);
     tool_result r{piped_out ? taken : read_file(out), read_file(err),

@@ -18,7 +18,8 @@ struct tool_result {
 enum class tool_input {
     file,      // a regular file holding the input, as with `<`
     pipe,      // a pipe that the test feeds
-    terminal,  // a pseudo-terminal (the input is not used)
+    terminal,   // a pseudo-terminal (the input is not used)
+    directory,  // the root directory, which cannot be read (nor is the input)
     closed,
 };
 
@@ -26,6 +27,7 @@ enum class tool_input {
 enum class tool_output {
     capture,   // a regular file, read back afterwards
     pipe,      // a pipe that the test reads to the end
+    dev_null,
     dev_full,
     closed,
     // A pipe whose reader takes the first 10 bytes and then closes it, with
@@ -47,7 +49,10 @@ struct tool_setup {
     std::size_t address_space = 0;   // RLIMIT_AS in bytes; 0 leaves it alone
     std::size_t data = 0;            // RLIMIT_DATA in bytes; 0 leaves it alone
     std::size_t file_size = 0;       // RLIMIT_FSIZE in bytes; 0 leaves it alone
-    bool ignore_sigxfsz = false;     // the write that crosses file_size then falls short
+    // A file to read the input from instead of the `input` string: a child's
+    // peak memory counts the memory of the test process it was forked from,
+    // so a test that measures it keeps large inputs out of its own memory.
+    std::string input_file;
     // Faults for the test library preloaded into the child (see
     // tests/support/fault_shim.cpp); empty: no library.
     std::string faults;

@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: MIT
+// Both programs through every way in and out: a mapped file or a pipe in, a
+// file or a pipe (with the raster lent page by page) out; the system calls on
+// those paths interrupted, cut short or failing; limits on memory and file
+// size; and the peak memory of a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+#include "tests/support/run_tool.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMA_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// 700 x 500 greys: the raster (1.05 MB) is large enough to be a mapping of
+// its own, so that it can be lent to a pipe. A grey v becomes v, 128, 128
+// and comes back as v, v, v, so every output byte is known in advance.
+constexpr int width = 700;
+constexpr int height = 500;
+
+std::string greys(bool ycc)
+{
+    std::string s;
+    for (int i = 0; i < width * height; ++i) {
+        const char v = static_cast<char>(i * 7 % 251);
+        s += std::string{v, ycc ? '\x80' : v, ycc ? '\x80' : v};
+    }
+    return s;
+}
+
+std::string listing_of_greys()
+{
+    std::string s;
+    for (int i = 0; i < width * height; ++i) {
+        const std::string v = std::to_string(i * 7 % 251);
+        s += v + " " + v + " " + v + "\n";
+    }
+    return s;
+}
+
+struct program {
+    const char* name;
+    const char* path;
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;
+};
+
+const std::vector<program>& programs()
+{
+    static const std::vector<program> p = {
+        {"lumasplit", LUMASPLIT_PATH, {"-freq", "3"}, p6_image(width, height, greys(false)),
+         p6_image(width, height, greys(true))},
+        {"lumamerge", LUMAMERGE_PATH, {}, p6_image(width, height, greys(true)),
+         p6_image(width, height, greys(false)) + listing_of_greys()},
+    };
+    return p;
+}
+
+TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
+{
+    if (tool_wrapped())
+        GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
+    const struct {
+        const char* name;
+        tool_input input;
+        tool_output output;
+        std::string faults;
+    } cases[] = {
+        {"file to file", tool_input::file, tool_output::capture, ""},
+        {"file to pipe", tool_input::file, tool_output::pipe, ""},
+        {"pipe to file", tool_input::pipe, tool_output::capture, ""},
+        {"pipe to pipe", tool_input::pipe, tool_output::pipe, ""},
+        {"file that cannot be mapped", tool_input::file, tool_output::capture, "refuse_map"},
+        {"interrupted, short reads", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
+        {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},
+        {"interrupted, short lending", tool_input::file, tool_output::pipe, "write_eintr,write_short=5000"},
+    };
+    for (const auto& c : cases)
+        for (const program& p : programs()) {
+            tool_setup setup;
+            setup.input = c.input;
+            setup.output = c.output;
+            setup.faults = c.faults;
+            const tool_result r = run_tool(p.path, p.args, p.input, setup);
+            const std::string where = std::string(c.name) + " (" + p.name + ")";
+            EXPECT_EQ(r.status, 0) << where;
+            EXPECT_EQ(r.err, "") << where;
+            EXPECT_TRUE(r.out == p.output) << where << ": output differs";
+        }
+}
+
+// The size is checked before the file is mapped; a file cut after that
+// check ends the same way as one that was short from the start.
+TEST(Streams, AFileThatShrinksWhileMappedIsAShortInput)
+{
+    if (tool_wrapped())
+        GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
+    for (const program& p : programs()) {
+        tool_setup setup;
+        const std::size_t header = p6_image(width, height, "").size();
+        setup.faults = "shrink_input=" + std::to_string(header + 10);
+        const tool_result r = run_tool(p.path, p.args, p.input, setup);
+        EXPECT_EQ(r.status, 1) << p.name;
+        EXPECT_EQ(r.err, std::string(p.name) + ": input ends after 10 of the 1050000 raster bytes of a 700x500 image\n")
+            << p.name;
+        EXPECT_EQ(r.out.size(), 0u) << p.name;
+    }
+}
+
+// One row a fault; each runs for both programs on their grey image unless
+// it names one program or brings an input of its own.
+struct stream_fault {
+    const char* name;
+    tool_setup setup;
+    int status;
+    std::string message;  // what standard error must begin with, after "<program>: "
+    // How many bytes of the program's whole output standard output holds: 0
+    // unless the write itself failed, and then what went out before it.
+    std::size_t out_bytes = 0;
+    const char* only = nullptr;  // the one program the row is for
+    std::string input = {};      // instead of the program's grey image
+};
+
+constexpr std::size_t whole = static_cast<std::size_t>(-1);
+
+tool_setup with(tool_input input, tool_output output, std::string faults = "")
+{
+    tool_setup s;
+    s.input = input;
+    s.output = output;
+    s.faults = std::move(faults);
+    return s;
+}
+
+tool_setup limited(tool_output output, std::size_t file_size, std::size_t address_space = 0)
+{
+    tool_setup s = with(tool_input::file, output);
+    s.file_size = file_size;
+    s.address_space = address_space;
+    return s;
+}
+
+tool_setup nonblocking_pipes()
+{
+    tool_setup s = with(tool_input::pipe, tool_output::pipe);
+    s.nonblocking = true;
+    return s;
+}
+
+tool_setup address_space(tool_input input, std::size_t bytes)
+{
+    tool_setup s = with(input, tool_output::capture);
+    s.address_space = bytes;
+    return s;
+}
+
+TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
+{
+    const std::size_t header = p6_image(width, height, "").size();
+    const std::size_t image = header + 3 * width * height;
+    const std::size_t mib = std::size_t{1} << 20;
+    const std::string claim = "P6\n30000 30000\n255\n0123456789";
+    const std::string claim_short = "input ends after 10 of the 2700000000 raster bytes of a 30000x30000 image";
+    // A 48 MiB raster fits once in 80 MiB of address space, not twice, and
+    // not at all in 40 MiB.
+    const std::string big = p6_image(4096, 4096, std::string(3 * 4096 * 4096, '\x80'));
+    const std::string big_short = "out of memory for a 4096x4096 image (50331648 bytes)";
+    const stream_fault faults[] = {
+        {"input is a directory", with(tool_input::directory, tool_output::capture), 1,
+         "cannot read input: Is a directory\n"},
+        {"input is closed", with(tool_input::closed, tool_output::capture), 1, "cannot read input: Bad file descriptor\n"},
+        {"a read fails inside the raster", with(tool_input::pipe, tool_output::capture, "read_fail_after=" + std::to_string(header + 1000)), 1,
+         "cannot read input: Input/output error\n"},
+        {"output is closed", with(tool_input::file, tool_output::closed), 1, "cannot write output: Bad file descriptor\n"},
+        {"output is full", with(tool_input::file, tool_output::dev_full), 1, "cannot write output: No space left on device\n"},
+        {"output file may not pass 1024 bytes", limited(tool_output::capture, 1024), 1,
+         "cannot write output: File too large\n", 1024},
+        {"output file limit inside the listing", limited(tool_output::capture, image + 1000), 1,
+         "cannot write output: File too large\n", image + 1000, "lumamerge"},
+        {"reader leaves after 10 bytes", with(tool_input::file, tool_output::pipe_closed_early), 128 + SIGPIPE, "", 10},
+        {"reader leaves after 10 bytes, SIGPIPE ignored", with(tool_input::file, tool_output::pipe_closed_early_sigpipe_ignored), 1,
+         "cannot write output: Broken pipe\n", 10},
+        {"a write fails, nothing is written after it", with(tool_input::file, tool_output::capture, "write_fail_after=1000"), 1,
+         "cannot write output: Input/output error\n", 1000},
+        {"lending pages fails, nothing is written after it", with(tool_input::file, tool_output::pipe, "write_fail_after=100000"), 1,
+         "cannot write output: Input/output error\n", 100000},
+        {"a write inside the listing fails", with(tool_input::file, tool_output::capture, "write_fail_after=" + std::to_string(image + 5000)), 1,
+         "cannot write output: Input/output error\n", image + 5000, "lumamerge"},
+        {"closing the output fails", with(tool_input::file, tool_output::capture, "close_eio"), 1,
+         "cannot write output: Input/output error\n", whole},
+        {"non-blocking input and output", nonblocking_pipes(), 0, "", whole},
+        {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},
+        {"a claim beyond the bytes of a pipe, 1 GiB of address space", address_space(tool_input::pipe, 1024 * mib), 1, claim_short, 0, nullptr, claim},
+        {"the input raster does not fit", address_space(tool_input::file, 40 * mib), 1, big_short, 0, nullptr, big},
+        {"the input raster from a pipe does not fit", address_space(tool_input::pipe, 40 * mib), 1, big_short, 0, nullptr, big},
+        {"the transform's result does not fit", address_space(tool_input::file, 80 * mib), 1, big_short, 0, nullptr, big},
+    };
+    for (const stream_fault& f : faults)
+        for (const program& p : programs()) {
+            if (f.only != nullptr && std::string(f.only) != p.name)
+                continue;
+            const std::string where = std::string(f.name) + " (" + p.name + ")";
+            if (tool_wrapped() && (!f.setup.faults.empty() || f.setup.address_space != 0)) {
+                std::printf("skipped under the wrapper: %s\n", where.c_str());
+                continue;
+            }
+#ifdef LUMA_UNDER_ASAN
+            if (f.setup.address_space != 0)
+                continue;  // the sanitizers reserve more address space than any such limit
+#endif
+            const tool_result r = run_tool(p.path, p.args, f.input.empty() ? p.input : f.input, f.setup);
+            ASSERT_FALSE(r.timed_out) << where;
+            EXPECT_EQ(r.status, f.status) << where;
+            if (f.message.empty())
+                EXPECT_EQ(r.err, "") << where;
+            else
+                EXPECT_EQ(r.err.rfind(std::string(p.name) + ": " + f.message, 0), 0u) << where << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), f.message.empty() ? 0 : 1) << where << ": one line";
+            const std::size_t want = f.out_bytes == whole ? p.output.size() : f.out_bytes;
+            EXPECT_EQ(r.out.size(), want) << where;
+            EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << where << ": not what the program writes";
+        }
+}
+
+// However little memory the process may have, a run ends in its output or
+// in "out of memory" with nothing written: never a signal, never half an
+// output. The limit sweeps from where the system's loader cannot even start
+// the programs to where they convert a small image.
+TEST(Streams, AnyDataLimitGivesTheOutputOrOutOfMemory)
+{
+#ifdef LUMA_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizers need more memory than any limit swept";
+#endif
+    if (tool_wrapped())
+        GTEST_SKIP() << "the limit would apply to the wrapper";
+    const std::string ycc = p6_image(2, 1, std::string{'\x10', '\x80', '\x80', '\x20', '\x80', '\x80'});
+    const std::string rgb = p6_image(2, 1, std::string{'\x10', '\x10', '\x10', '\x20', '\x20', '\x20'});
+    const struct {
+        const char* name;
+        const char* path;
+        std::vector<std::string> args;
+        std::string output;
+    } runs[] = {{"lumasplit", LUMASPLIT_PATH, {"-freq", "2"}, ycc}, {"lumamerge", LUMAMERGE_PATH, {}, rgb + "16 16 16\n32 32 32\n"}};
+    int converted = 0;
+    int refused = 0;
+    for (const auto& run : runs)
+        for (std::size_t kib = 180; kib <= 600; kib += 4) {
+            tool_setup setup;
+            setup.data = kib << 10;
+            const tool_result r = run_tool(run.path, run.args, run.name == std::string("lumasplit") ? rgb : ycc, setup);
+            const std::string where = std::string(run.name) + " with " + std::to_string(kib) + " KiB";
+            if (r.status == 0) {
+                ++converted;
+                EXPECT_TRUE(r.out == run.output) << where;
+                EXPECT_EQ(r.err, "") << where;
+            } else if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) {
+                // The program never started: the system's loader gave up.
+                EXPECT_EQ(r.out, "") << where;
+            } else {
+                ++refused;
+                EXPECT_EQ(r.status, 1) << where << ": " << r.err;
+                EXPECT_EQ(r.err.rfind(std::string(run.name) + ": out of memory", 0), 0u) << where << ": " << r.err;
+                EXPECT_EQ(r.out, "") << where;
+            }
+        }
+    // The sweep must reach both outcomes, or it tests nothing.
+    EXPECT_GT(converted, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// Peak memory, a bound and not a timing: at most 2.05 rasters and 16 MiB in
+// every mode, whether the input is mapped or read; a huge claim with a few
+// bytes stays small.
+TEST(Streams, PeakMemoryStaysWithinTwoRasters)
+{
+#ifdef LUMA_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizers' shadow memory counts too";
+#endif
+    if (tool_wrapped())
+        GTEST_SKIP() << "the peak would be the wrapper's";
+    // 36 MB rasters: a third raster would be over the bound. The image is
+    // written to a file piece by piece, so that the test process stays small.
+    const int w = 4000;
+    const int h = 3000;
+    const std::size_t raster = 3 * static_cast<std::size_t>(w) * h;
+    const std::string file = std::string(::testing::TempDir()) + "luma-peak.ppm";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string header = p6_image(w, h, "");
+        std::fwrite(header.data(), 1, header.size(), f);
+        std::string row(3 * static_cast<std::size_t>(w), '\0');
+        for (std::size_t y = 0, i = 0; y < static_cast<std::size_t>(h); ++y) {
+            for (char& c : row)
+                c = static_cast<char>(i++ * 2654435761u >> 13);
+            std::fwrite(row.data(), 1, row.size(), f);
+        }
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    const long bound_kib = static_cast<long>((2.05 * static_cast<double>(raster)) / 1024) + 16 * 1024;
+    const struct {
+        const char* path;
+        std::vector<std::string> args;
+    } runs[] = {{LUMASPLIT_PATH, {"-freq", "1"}}, {LUMASPLIT_PATH, {"-freq", "2"}}, {LUMASPLIT_PATH, {"-freq", "3"}}, {LUMAMERGE_PATH, {}}};
+    for (const auto& run : runs)
+        for (const tool_input input : {tool_input::file, tool_input::pipe}) {
+            tool_setup setup = with(input, tool_output::dev_null);
+            setup.input_file = file;
+            const tool_result r = run_tool(run.path, run.args, "", setup);
+            const std::string where = std::string(run.path) + (run.args.empty() ? "" : " " + run.args[1])
+                                      + (input == tool_input::file ? " from a file" : " from a pipe");
+            EXPECT_EQ(r.status, 0) << where;
+            EXPECT_LE(r.peak_rss_kib, bound_kib) << where;
+        }
+    std::remove(file.c_str());
+    for (const char* path : {LUMASPLIT_PATH, LUMAMERGE_PATH})
+        for (const tool_input input : {tool_input::file, tool_input::pipe}) {
+            const tool_result r = run_tool(path, {"-freq", "1"}, "P6\n30000 30000\n255\n0123456789", with(input, tool_output::capture));
+            EXPECT_EQ(r.status, 1) << path;
+            EXPECT_LT(r.peak_rss_kib, 64 * 1024) << path << (input == tool_input::file ? " from a file" : " from a pipe");
+        }
+}
+
+}  // namespace
