@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// The header rules and the words of a refusal, shared by every reader.
+#include "imageio/ppm_header_rules.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+// The Netpbm kinds other than P6, by the digit after 'P'.
+const char* netpbm_kind(char digit)
+{
+    switch (digit) {
+    case '1': return "a plain PBM (P1) bitmap";
+    case '2': return "a plain PGM (P2) greyscale image";
+    case '3': return "a plain PPM (P3) image";
+    case '4': return "a binary PBM (P4) bitmap";
+    case '5': return "a binary PGM (P5) greyscale image";
+    case '7': return "a PAM (P7) image";
+    default: return nullptr;
+    }
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The first bytes of the input as a C string literal would show them.
+void quote_magic(const char* magic, std::size_t size, char* out, std::size_t room)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < size && n + 5 <= room; ++i) {
+        const auto c = static_cast<unsigned char>(magic[i]);
+        const char* escape = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '"' ? "\\\"" : c == '\\' ? "\\\\" : nullptr;
+        if (escape != nullptr)
+            n += static_cast<std::size_t>(std::snprintf(out + n, room - n, "%s", escape));
+        else if (c >= 0x20 && c < 0x7f)
+            out[n++] = static_cast<char>(c);
+        else
+            n += static_cast<std::size_t>(std::snprintf(out + n, room - n, "\\x%02x", c));
+    }
+    out[n] = '\0';
+}
+
+void refuse(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+void refuse(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ppm_refusal(magic, magic_size, out, room, format, args);
+    va_end(args);
+}
+
+// Scans one "%d" from [p, end): white space, an optional sign, digits.
+// Unlike sscanf it refuses values outside int instead of wrapping them.
+bool scan_int(const char*& p, const char* end, const ppm_header_line& line, const char* what, int& value,
+              const char* magic, std::size_t magic_size, char* out, std::size_t room)
+{
+    const auto too_long = [&] {
+        refuse(magic, magic_size, out, room,
+               "image size line is too long: its numbers must lie within its first %zu bytes", ppm_line_max);
+        return false;
+    };
+    while (p != end && is_space(*p))
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    if (p == end && line.cut)
+        return too_long();
+    if (p == end || !is_digit(*p)) {
+        refuse(magic, magic_size, out, room, "image size line does not begin with two integers (width height)");
+        return false;
+    }
+    // Accumulate the magnitude with headroom past 2^31, then saturate, so any
+    // number of digits is read without overflow.
+    long long magnitude = 0;
+    while (p != end && is_digit(*p)) {
+        if (magnitude <= (1LL << 32))
+            magnitude = magnitude * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == end && line.cut)
+        return too_long();
+    const long long v = negative ? -magnitude : magnitude;
+    if (v > INT_MAX || v < INT_MIN) {
+        refuse(magic, magic_size, out, room, "image %s is out of range (at most %d)", what, INT_MAX);
+        return false;
+    }
+    if (v < 0) {
+        refuse(magic, magic_size, out, room, "image %s %lld is negative", what, v);
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+void ppm_refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format,
+                 std::va_list args)
+{
+    if (room == 0)
+        return;
+    const bool p6 = magic_size >= 2 && magic[0] == 'P' && magic[1] == '6';
+    if (!p6 && magic_size != 0) {
+        const bool ends = magic_size == 2 || (magic_size > 2 && is_space(magic[2]));
+        const char* kind = magic_size >= 2 && magic[0] == 'P' && ends ? netpbm_kind(magic[1]) : nullptr;
+        if (kind != nullptr) {
+            std::snprintf(out, room, "input is %s; expected a binary PPM (P6) image", kind);
+            return;
+        }
+        char shown[4 * 4 + 2];
+        quote_magic(magic, magic_size < 4 ? magic_size : 4, shown, sizeof shown);
+        std::snprintf(out, room, "input is not a PPM image (it starts with \"%s\")", shown);
+        return;
+    }
+    if (std::vsnprintf(out, room, format, args) < 0)
+        out[0] = '\0';
+}
+
+bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::size_t magic_size, image_header& header,
+                        char* out, std::size_t room)
+{
+    const char* p = line.bytes;
+    const char* const end = line.bytes + line.kept;
+    return scan_int(p, end, line, "width", header.width, magic, magic_size, out, room)
+           && scan_int(p, end, line, "height", header.height, magic, magic_size, out, room);
+}

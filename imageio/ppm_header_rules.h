@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// The header rules of the P6 stream, apart from where the bytes come from:
+// the stream reader feeds them lines from a descriptor, the library lines
+// from a caller's buffer, so both accept and refuse alike, in the same words.
+// Nothing here throws or allocates.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "imageio/ppm.h"
+
+// One header line as held: its first ppm_line_max bytes (newline not
+// counted), and whether it went on past them.
+struct ppm_header_line {
+    char bytes[ppm_line_max];
+    std::size_t kept;
+    bool cut;
+};
+
+// Formats into out (room bytes, always terminated) the reason for refusing
+// an input that starts with `magic` (its first magic_size bytes): the kind of
+// file it is when it does not start as P6, for it is most likely that, and
+// otherwise the text `format` gives.
+void ppm_refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format,
+                 std::va_list args) __attribute__((format(printf, 5, 0)));
+
+enum class ppm_scan { header, ended, refused };
+
+// Scans the size line: two integers as "%d" reads them, each refused when
+// it does not fit in int or is negative, or when it may run on past the
+// bytes held of a cut line. On refusal returns false with the reason in out.
+bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::size_t magic_size, image_header& header,
+                        char* out, std::size_t room);
+
+// The header: a magic line (not examined), comment lines (first byte '#';
+// an empty line is not one), the size line, the maxval line (not examined).
+// `next(line)` gives the next line, or false at the end of the input; the
+// magic bytes may arrive with the first line. Returns the header, that the
+// input ended first, or the refusal (its reason in out).
+template <class NextLine>
+ppm_scan ppm_scan_header(NextLine next, const char* magic, const std::size_t& magic_size, image_header& header,
+                         char* out, std::size_t room)
+{
+    ppm_header_line line;
+    if (!next(line))
+        return ppm_scan::ended;
+    do {
+        if (!next(line))
+            return ppm_scan::ended;
+    } while (line.kept > 0 && line.bytes[0] == '#');
+    if (!ppm_scan_size_line(line, magic, magic_size, header, out, room))
+        return ppm_scan::refused;
+    return next(line) ? ppm_scan::header : ppm_scan::ended;
+}
