@@ -101,6 +101,34 @@ LUMA_API size_t luma_listing_capacity(size_t pixels);
 LUMA_API luma_status luma_format_listing(const uint8_t* rgb, size_t pixels, char* out, size_t out_size,
                                          size_t* written);
 
+/* What luma_parse_ppm_header finds in a P6 header. */
+typedef struct luma_ppm_header {
+    int width;             /* pixels a row */
+    int height;            /* rows */
+    size_t raster_offset;  /* where the raster starts: the byte after the header */
+    size_t raster_bytes;   /* 3 * width * height */
+} luma_ppm_header;
+
+/* Parses the P6 header at the start of bytes[0..size) by the tools' rules:
+ * a first line that is not examined, any lines whose first byte is '#', a
+ * line that begins with the width and the height as "%d %d" reads them
+ * (each at most 2^31 - 1, neither negative, both within the first 96 bytes
+ * of their line), and a line that is not examined; every line ends at a
+ * newline byte. Fills `*header` and returns LUMA_OK; LUMA_NEED_MORE_INPUT
+ * when the bytes end before the header does; LUMA_BAD_HEADER when the
+ * header is refused; LUMA_TOO_LARGE when its raster could not be addressed.
+ * On any status but LUMA_OK, `message` (message_size bytes, may be null
+ * when 0) receives the one line the tools would print after "lumasplit: "
+ * had their input been these bytes, cut to fit and always terminated. The
+ * raster itself is not looked at: size - raster_offset may be short. */
+LUMA_API luma_status luma_parse_ppm_header(const uint8_t* bytes, size_t size, luma_ppm_header* header,
+                                           char* message, size_t message_size);
+
+/* Writes the header the tools write, "P6\n<width> <height>\n255\n" (no
+ * terminating zero), to `out` and its length to `*written`. At most 30
+ * bytes; LUMA_BUFFER_TOO_SMALL when out_size is less than it needs. */
+LUMA_API luma_status luma_write_ppm_header(int width, int height, char* out, size_t out_size, size_t* written);
+
 #ifdef __cplusplus
 }
 #endif

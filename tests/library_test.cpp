@@ -16,6 +16,7 @@
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "luma.h"
+#include "tests/support/header_cases.h"
 
 namespace {
 
@@ -244,6 +245,80 @@ TEST(Library, SeveralThreadsAtOnce)
         t.join();
     for (const auto& out : outs)
         EXPECT_TRUE(out == want);
+}
+
+// Every header case the tools' reader is held to: the same size and raster
+// start where it accepts, the same words where it refuses in the header, and
+// acceptance where it refuses only because the raster is short.
+TEST(Library, HeadersAsTheToolsReadThem)
+{
+    for (const header_case& c : read_header_cases(LUMA_HEADER_CASES)) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.input.data());
+        luma_ppm_header h{};
+        char message[256] = "unchanged";
+        const luma_status status = luma_parse_ppm_header(bytes, c.input.size(), &h, message, sizeof message);
+        if (c.error.empty()) {
+            EXPECT_EQ(status, LUMA_OK) << c.name << ": " << message;
+            EXPECT_EQ(h.width, c.width) << c.name;
+            EXPECT_EQ(h.height, c.height) << c.name;
+            EXPECT_EQ(h.raster_offset, c.input.size() - c.raster.size() - c.tail.size()) << c.name;
+            EXPECT_EQ(h.raster_bytes, c.raster.size()) << c.name;
+        } else if (status == LUMA_OK) {
+            EXPECT_LT(c.input.size() - h.raster_offset, h.raster_bytes)
+                << c.name << ": accepted, but the tools refuse it (" << c.error << ")";
+            EXPECT_EQ(c.error.rfind("input ends after", 0) == 0 || c.error.rfind("input is", 0) == 0, true)
+                << c.name << ": " << c.error;
+        } else {
+            const luma_status want = c.error.find("too large to address") != std::string::npos ? LUMA_TOO_LARGE
+                                     : c.error.find("input ends inside") != std::string::npos
+                                             || c.error.rfind("input is empty", 0) == 0
+                                         ? LUMA_NEED_MORE_INPUT
+                                         : status;
+            EXPECT_EQ(status, want) << c.name;
+            EXPECT_EQ(std::string(message), c.error) << c.name;
+        }
+    }
+}
+
+TEST(Library, HeaderEndsWhereTheBytesDoAndRefusesBadArguments)
+{
+    const std::string image = "P6\n# made here\n3 2\n255\n";
+    luma_ppm_header h{};
+    // Every cut short of the whole header asks for more.
+    for (std::size_t n = 0; n < image.size(); ++n)
+        EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>(image.data()), n, &h, nullptr, 0),
+                  LUMA_NEED_MORE_INPUT)
+            << n << " bytes";
+    char message[8];
+    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6\nx"), 4, &h, message, sizeof message),
+              LUMA_NEED_MORE_INPUT);
+    EXPECT_STREQ(message, "input e") << "cut to fit, terminated";
+    EXPECT_EQ(luma_parse_ppm_header(nullptr, 5, &h, nullptr, 0), LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6"), 2, nullptr, nullptr, 0),
+              LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6"), 2, &h, nullptr, 9),
+              LUMA_INVALID_ARGUMENT);
+}
+
+TEST(Library, WritesTheToolsHeader)
+{
+    const struct {
+        int width, height;
+        const char* want;
+    } cases[] = {{640, 480, "P6\n640 480\n255\n"}, {0, 0, "P6\n0 0\n255\n"},
+                 {2147483647, 2147483647, "P6\n2147483647 2147483647\n255\n"}};
+    for (const auto& c : cases) {
+        char out[30];
+        std::size_t written = 0;
+        ASSERT_EQ(luma_write_ppm_header(c.width, c.height, out, sizeof out, &written), LUMA_OK);
+        EXPECT_EQ(std::string(out, written), c.want);
+        EXPECT_EQ(luma_write_ppm_header(c.width, c.height, out, written - 1, &written), LUMA_BUFFER_TOO_SMALL);
+    }
+    char out[30];
+    std::size_t written = 0;
+    EXPECT_EQ(luma_write_ppm_header(-1, 2, out, sizeof out, &written), LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_write_ppm_header(1, 2, out, sizeof out, nullptr), LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(luma_write_ppm_header(1, 2, nullptr, 30, &written), LUMA_INVALID_ARGUMENT);
 }
 
 TEST(Library, VersionIsTheProjects)

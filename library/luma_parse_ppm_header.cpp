@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The library's P6 header parser: the tools' header rules on a buffer.
+#include <cstdio>
+#include <cstring>
+
+#include "imageio/ppm_header_rules.h"
+#include "luma.h"
+
+namespace {
+
+// Copies a message into the caller's room, cut to fit.
+void tell(char* message, std::size_t message_size, const char* text)
+{
+    if (message != nullptr && message_size != 0)
+        std::snprintf(message, message_size, "%s", text);
+}
+
+void refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+void refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ppm_refusal(magic, magic_size, out, room, format, args);
+    va_end(args);
+}
+
+}  // namespace
+
+extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::size_t size, luma_ppm_header* header,
+                                             char* message, std::size_t message_size)
+{
+    if (header == nullptr || (bytes == nullptr && size != 0) || (message == nullptr && message_size != 0))
+        return LUMA_INVALID_ARGUMENT;
+    char magic[4];
+    const std::size_t magic_size = size < sizeof magic ? size : sizeof magic;
+    if (magic_size != 0)
+        std::memcpy(magic, bytes, magic_size);
+    // Lines from the buffer, as the stream reader takes them from input.
+    std::size_t at = 0;
+    const auto next = [&](ppm_header_line& line) {
+        const void* newline = std::memchr(bytes + at, '\n', size - at);
+        if (newline == nullptr)
+            return false;
+        const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - (bytes + at));
+        line.kept = n < ppm_line_max ? n : ppm_line_max;
+        line.cut = n > ppm_line_max;
+        std::memcpy(line.bytes, bytes + at, line.kept);
+        at += n + 1;
+        return true;
+    };
+    if (size == 0) {
+        tell(message, message_size, "input is empty; expected a binary PPM (P6) image on standard input");
+        return LUMA_NEED_MORE_INPUT;
+    }
+    image_header found{};
+    char reason[256];
+    switch (ppm_scan_header(next, magic, magic_size, found, reason, sizeof reason)) {
+    case ppm_scan::header: break;
+    case ppm_scan::ended:
+        refusal(magic, magic_size, reason, sizeof reason, "input ends inside the image header");
+        tell(message, message_size, reason);
+        return LUMA_NEED_MORE_INPUT;
+    case ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;
+    }
+    // Both below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits.
+    const std::uint64_t bytes_needed = 3 * static_cast<std::uint64_t>(found.width) * static_cast<std::uint64_t>(found.height);
+    if (bytes_needed > static_cast<std::uint64_t>(PTRDIFF_MAX) || bytes_needed > SIZE_MAX - at) {
+        refusal(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
+                found.height);
+        tell(message, message_size, reason);
+        return LUMA_TOO_LARGE;
+    }
+    header->width = found.width;
+    header->height = found.height;
+    header->raster_offset = at;
+    header->raster_bytes = static_cast<std::size_t>(bytes_needed);
+    return LUMA_OK;
+}
