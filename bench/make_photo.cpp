@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a deterministic photo-like P6 image (smooth gradients plus noise) for the benchmarks.
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The straightforward form of lumamerge that the benchmark compares against:
 // getc and putc per byte for the image, printf per pixel for the listing.
 #include <cstdint>

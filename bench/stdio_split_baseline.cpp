@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The straightforward form of lumasplit that the benchmark compares against:
 // getc and putc per byte, the same arithmetic and chroma sharing.
 #include <cstdio>

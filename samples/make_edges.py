@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes samples/edges.ppm: colour stripes one to four pixels wide, a hue
 ramp and grey steps, so that the chroma sharing of each sampling mode shows."""
 import colorsys

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (Clang, ASan and UBSan) and runs each of them
 # for a while on a corpus seeded from the bad-input catalogue; any finding
 # stops the run and fails the script, leaving the input in BUILD_DIR/artifacts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws doc/modes.png from the tools themselves: part of samples/edges.ppm
 # carried through lumasplit -freq 1, 2 and 3 and back through lumamerge,
 # beside the input, enlarged with whole pixels so the shared chroma shows.

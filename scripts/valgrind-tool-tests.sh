@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the whole-program tests with every run of lumasplit and lumamerge under
 # valgrind memcheck; any memcheck error makes the tool exit 99 and prints to
 # its standard error, which fails the test that ran it. The tests are spread over one process per core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forward colour transform and the two chroma decimators.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs in a shell pipeline: lumasplit -freq F < in | lumamerge.
 #include <gtest/gtest.h>
 

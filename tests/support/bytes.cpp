@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small builders for test images.
 #include "tests/support/bytes.h"
 

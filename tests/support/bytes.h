@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small builders for test images: byte strings with P6 headers and rasters.
 #pragma once
 
