@@ -129,10 +129,10 @@ TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
     const std::vector<std::uint8_t>& in = all_triples();
     std::vector<std::uint8_t> full(in.size()), want(in.size()), have(in.size());
     for (const named_matrix* m : {&forward_matrices[0], &forward_matrices[1], &forward_matrices[3]})
-        for (std::size_t width : {4096, 4093, 4087}) {
+        for (std::size_t width : {std::size_t{4096}, std::size_t{4093}, std::size_t{4087}}) {
             const std::size_t rows = in.size() / 3 / width;
             lumasplit_rows_reference(in.data(), full.data(), width, rows, 1, m->m);
-            for (std::size_t group : {2, 4}) {
+            for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
                 coldown_rows_reference(full.data(), want.data(), width, rows, group);
                 lumasplit_rows(GetParam(), in.data(), have.data(), width, rows, group, m->m);
                 EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
@@ -144,7 +144,7 @@ TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
 TEST_P(EachKernel, ShortRastersAtAPageEnd)
 {
     for (std::size_t width = 0; width <= 19; ++width)
-        for (std::size_t rows : {1, 2, 3}) {
+        for (std::size_t rows : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
             const std::size_t bytes = 3 * width * rows;
             std::vector<std::uint8_t> in(bytes), want(bytes);
             std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(width * 8 + rows);
@@ -157,7 +157,7 @@ TEST_P(EachKernel, ShortRastersAtAPageEnd)
                 std::memcpy(src.data(), in.data(), bytes);
             const std::string where = std::to_string(width) + "x" + std::to_string(rows);
             for (const named_matrix& m : forward_matrices)
-                for (std::size_t group : {1, 2, 4}) {
+                for (std::size_t group : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
                     lumasplit_rows(kernel::reference, in.data(), want.data(), width, rows, group, m.m);
                     lumasplit_rows(GetParam(), src.data(), dst.data(), width, rows, group, m.m);
                     EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
@@ -169,7 +169,7 @@ TEST_P(EachKernel, ShortRastersAtAPageEnd)
                 EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
                     << where << " inverse " << m.name;
             }
-            for (std::size_t group : {2, 4}) {
+            for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
                 coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
                 coldown_rows(GetParam(), src.data(), dst.data(), width, rows, group);
                 EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
@@ -186,7 +186,7 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = static_cast<std::uint8_t>(i % 7 == 0 ? 0 : (i * 2654435761u) >> 11);  // some black samples
     for (const named_matrix& m : forward_matrices)
-        for (std::size_t group : {1, 2, 4}) {
+        for (std::size_t group : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
             lumasplit_rows(kernel::reference, in.data(), want.data(), width, rows, group, m.m);
             here = in;
             lumasplit_rows(GetParam(), here.data(), here.data(), width, rows, group, m.m);
@@ -199,7 +199,7 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
         lumamerge_pixels(GetParam(), here.data(), here.data(), width * rows, m.m);
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "inverse " << m.name;
     }
-    for (std::size_t group : {2, 4}) {
+    for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
         coldown_rows_reference(in.data(), want.data(), width, rows, group);
         here = in;
         coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
@@ -210,12 +210,12 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
 // Decimation over rows wider than a block, odd widths and many rows.
 TEST_P(EachKernel, DecimationOfLongAndOddRows)
 {
-    for (std::size_t width : {1000, 11001, 37, 48, 16, 17}) {
+    for (std::size_t width : {std::size_t{1000}, std::size_t{11001}, std::size_t{37}, std::size_t{48}, std::size_t{16}, std::size_t{17}}) {
         const std::size_t rows = 3000 / width + 3;
         std::vector<std::uint8_t> in(3 * width * rows), want(in.size()), have(in.size());
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
-        for (std::size_t group : {2, 4}) {
+        for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
             coldown_rows_reference(in.data(), want.data(), width, rows, group);
             coldown_rows(GetParam(), in.data(), have.data(), width, rows, group);
             EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
