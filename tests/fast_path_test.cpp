@@ -210,7 +210,8 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
 // Decimation over rows wider than a block, odd widths and many rows.
 TEST_P(EachKernel, DecimationOfLongAndOddRows)
 {
-    for (std::size_t width : {std::size_t{1000}, std::size_t{11001}, std::size_t{37}, std::size_t{48}, std::size_t{16}, std::size_t{17}}) {
+    constexpr std::size_t widths[] = {1000, 11001, 37, 48, 16, 17};
+    for (std::size_t width : widths) {
         const std::size_t rows = 3000 / width + 3;
         std::vector<std::uint8_t> in(3 * width * rows), want(in.size()), have(in.size());
         for (std::size_t i = 0; i < in.size(); ++i)
@@ -227,7 +228,7 @@ TEST_P(EachKernel, DecimationOfLongAndOddRows)
 INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel, testing::ValuesIn(kernels_built),
                          [](const testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
 
-// The vector kernels divide by 10000 with one float multiplication: every
+// The vector kernels divide by 10000 with one float product: every
 // numerator they may meet must truncate to its exact quotient.
 TEST(IntegerForm, FloatQuotientIsExactForEveryNumerator)
 {
