@@ -38,7 +38,7 @@ constexpr avx2_control avx2_pair_control(int first, int second)
             signed char* lane = s.at + 16 * half + 4 * pixel;
             lane[0] = static_cast<signed char>(avx2_pixel_byte(half, pixel) + first);
             lane[1] = -128;
-            lane[2] = second < 0 ? -128 : static_cast<signed char>(avx2_pixel_byte(half, pixel) + second);
+            lane[2] = static_cast<signed char>(second < 0 ? -128 : avx2_pixel_byte(half, pixel) + second);
             lane[3] = -128;
         }
     return s;
@@ -51,7 +51,7 @@ constexpr avx2_control avx2_interleave_control()
     avx2_control s{};
     for (int half = 0; half < 2; ++half)
         for (int j = 0; j < 16; ++j)
-            s.at[16 * half + j] = j < 12 ? static_cast<signed char>(4 * (j % 3) + j / 3) : -128;
+            s.at[16 * half + j] = static_cast<signed char>(j < 12 ? 4 * (j % 3) + j / 3 : -128);
     return s;
 }
 
