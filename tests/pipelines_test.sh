@@ -194,10 +194,11 @@ errors)
 sigpipe)
     need pamenlarge head
     check_printed sigpipe "$(run_block sigpipe +e +o pipefail 2>&1)"
-    # The man page's case: ppmtoppm stops after the image, lumamerge gets 141.
+    # The man page's case: ppmtoppm stops after the image, lumamerge gets 141
+    # (its listing, 19 MB here, cannot all fit in the pipe before that).
     if command -v ppmtoppm > /dev/null; then
         set +e
-        pamenlarge 4 "$sample" | lumasplit -freq 1 | lumamerge | ppmtoppm > /dev/null
+        pamenlarge 16 "$sample" | lumasplit -freq 1 | lumamerge | ppmtoppm > /dev/null
         statuses=${PIPESTATUS[*]}
         set -e
         [ "$statuses" = "0 0 141 0" ] || fail "lumamerge | ppmtoppm: statuses $statuses"
@@ -227,8 +228,14 @@ any_image)
     [ "$(anytopnm deep.png | sed -n 3p)" = 65535 ] || fail "deep.png is not a 16-bit image"
     for f in in.ycc.ppm deep.ycc.ppm deep-netpbm.ycc.ppm; do same "$f" "$ref/ycc2.ppm"; done
     # Without pamdepth 255 the 16-bit image converts silently into nonsense.
-    anytopnm deep.png | ppmtoppm | lumasplit -freq 2 > "$ref/deep-raw.ppm" \
-        || fail "lumasplit refused the 16-bit image; the README says it converts it"
+    set +e
+    anytopnm deep.png 2> "$ref/deep-raw.log" | ppmtoppm 2>> "$ref/deep-raw.log" |
+        lumasplit -freq 2 > "$ref/deep-raw.ppm" 2>> "$ref/deep-raw.log"
+    statuses=${PIPESTATUS[*]}
+    set -e
+    # ppmtoppm may be stopped by SIGPIPE: lumasplit reads only what it needs.
+    [ "${statuses##* }" = 0 ] \
+        || fail "lumasplit refused the 16-bit image (statuses $statuses; the README says it converts it): $(cat "$ref/deep-raw.log")"
     ! cmp -s "$ref/deep-raw.ppm" "$ref/ycc2.ppm" || fail "the 16-bit image converted correctly without pamdepth"
     # Grey and black-and-white images: both recipes make the same RGB; the
     # grey image itself is refused.
