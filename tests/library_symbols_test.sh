@@ -17,7 +17,9 @@ done < <("$nm" -D --defined-only "$shared" | awk '{print $2, $3}')
 while read -r type name; do
     case "$type:$name" in
         [TDBR]:luma_*) ;;
-        [VW]:_ZNSt* | [VW]:_ZZNSt* | [VW]:_ZNKSt* | [VW]:_ZTVNSt* | [VW]:_ZTSNSt* | [VW]:_ZTINSt*) ;;
+        # Weak definitions from the C++ library's headers: std:: and __gnu_cxx::.
+        [VW]:_ZSt* | [VW]:_ZNSt* | [VW]:_ZNKSt* | [VW]:_ZZNSt* | [VW]:_ZZNKSt* | [VW]:_ZT[VSI]NSt* | [VW]:_ZT[VSI]St*) ;;
+        [VW]:_ZN9__gnu_cxx* | [VW]:_ZNK9__gnu_cxx*) ;;
         *) echo "$static has the global symbol $name ($type)"; fail=1 ;;
     esac
 done < <("$nm" -g --defined-only "$static" | awk 'NF == 3 {print $2, $3}')
