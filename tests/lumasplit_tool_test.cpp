@@ -3,6 +3,8 @@
 // and what it does when input or output fail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,7 +87,8 @@ TEST(LumasplitTool, WhiteStaysWhiteInEveryMode)
 // line that shows the right form, before standard input is looked at.
 TEST(LumasplitTool, VersionAndMistakenFirstArguments)
 {
-    const std::string file = std::string(::testing::TempDir()) + "photo.ppm";
+    // Named for this process: builds of other configurations may run at once.
+    const std::string file = std::string(::testing::TempDir()) + "photo-" + std::to_string(getpid()) + ".ppm";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

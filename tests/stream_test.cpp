@@ -5,6 +5,8 @@
 // size; and the peak memory of a run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -296,7 +298,8 @@ TEST(Streams, PeakMemoryStaysWithinTwoRasters)
     const int w = 4000;
     const int h = 3000;
     const std::size_t raster = 3 * static_cast<std::size_t>(w) * h;
-    const std::string file = std::string(::testing::TempDir()) + "luma-peak.ppm";
+    // Named for this process: builds of other configurations may run at once.
+    const std::string file = std::string(::testing::TempDir()) + "luma-peak-" + std::to_string(getpid()) + ".ppm";
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
