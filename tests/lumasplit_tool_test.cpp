@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
 
@@ -85,7 +87,7 @@ TEST(LumasplitTool, WhiteStaysWhiteInEveryMode)
 // line that shows the right form, before standard input is looked at.
 TEST(LumasplitTool, VersionAndMistakenFirstArguments)
 {
-    const std::string file = std::string(::testing::TempDir()) + "photo.ppm";
+    const std::string file = std::string(::testing::TempDir()) + "photo-" + std::to_string(getpid()) + ".ppm";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
 
@@ -296,7 +298,8 @@ TEST(Streams, PeakMemoryStaysWithinTwoRasters)
     const int w = 4000;
     const int h = 3000;
     const std::size_t raster = 3 * static_cast<std::size_t>(w) * h;
-    const std::string file = std::string(::testing::TempDir()) + "luma-peak.ppm";
+    // Named per process: other builds' suites may run this test at the same time.
+    const std::string file = std::string(::testing::TempDir()) + "luma-peak-" + std::to_string(getpid()) + ".ppm";
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
