@@ -13,7 +13,8 @@
  * it.
  *
  * Every function that can fail returns a luma_status, and on failure writes
- * nothing to the caller's output buffers. */
+ * nothing to the caller's output buffers, but for the message that
+ * luma_parse_ppm_header gives for a refusal. */
 #ifndef LUMA_H
 #define LUMA_H
 
