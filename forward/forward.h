@@ -4,7 +4,8 @@
 // Each stage reads a raster of width x height pixels (see imageio/raster.h),
 // never changes it, and returns a new raster of the same size that the caller
 // owns. A width or height of 0 gives an empty raster; a negative one throws
-// std::invalid_argument.
+// std::invalid_argument and a size too large to address std::length_error
+// (as raster_size does), and a raster that cannot be had raster_alloc_error.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,8 @@ raster coldown_411(const std::uint8_t* ycc, int width, int height);
 // The transform and the decimation in one pass, as the tool runs them: for
 // `group` 2 or 4 the bytes of coldown_422 or coldown_411 applied to the
 // result of lumasplit with the same matrix, for 1 those of lumasplit alone;
-// only the returned raster is written.
+// only the returned raster is written. Any other group throws
+// std::invalid_argument.
 raster lumasplit_decimated(const std::uint8_t* rgb, int width, int height, int group,
                            double c0, double c1, double c2,
                            double c3, double c4, double c5,

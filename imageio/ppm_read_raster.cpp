@@ -147,10 +147,10 @@ raster map_raster(ppm_input& in, std::size_t bytes, int width, int height)
 raster read_raster(ppm_input& in, std::size_t bytes, int width, int height)
 {
     constexpr std::size_t first_size = std::size_t{2} << 20;
+    // The first raster takes all that the input buffer may hold.
+    static_assert(sizeof ppm_input::buffer <= first_size);
     const std::size_t buffered = in.end - in.begin;
     std::size_t size = bytes < first_size ? bytes : first_size;
-    if (size < buffered && buffered < bytes)
-        size = buffered;
     raster pixels;
     try {
         pixels = raster_alloc(size);

@@ -13,7 +13,8 @@
  * it.
  *
  * Every function that can fail returns a luma_status, and on failure writes
- * nothing to the caller's output buffers. */
+ * nothing to the caller's output buffers, but for the message that
+ * luma_parse_ppm_header gives about the bytes it was handed. */
 #ifndef LUMA_H
 #define LUMA_H
 
@@ -116,9 +117,11 @@ typedef struct luma_ppm_header {
  * of their line), and a line that is not examined; every line ends at a
  * newline byte. Fills `*header` and returns LUMA_OK; LUMA_NEED_MORE_INPUT
  * when the bytes end before the header does; LUMA_BAD_HEADER when the
- * header is refused; LUMA_TOO_LARGE when its raster could not be addressed.
- * On any status but LUMA_OK, `message` (message_size bytes, may be null
- * when 0) receives the one line the tools would print after "lumasplit: "
+ * header is refused; LUMA_TOO_LARGE when its raster could not be addressed;
+ * LUMA_INVALID_ARGUMENT, writing nothing, for a null `header`, or a null
+ * `bytes` or `message` with a non-zero size. With the three statuses about
+ * the bytes, `message` (message_size bytes, may be null when 0) receives
+ * the one line the tools would print after "lumasplit: "
  * had their input been these bytes, cut to fit and always terminated. The
  * raster itself is not looked at: size - raster_offset may be short. */
 LUMA_API luma_status luma_parse_ppm_header(const uint8_t* bytes, size_t size, luma_ppm_header* header,

@@ -20,7 +20,9 @@ inline constexpr double inverse_matrix[9] = {
 // carried in the matrix. Each value above 255 gives 255, below 0 gives 0, and
 // any other is truncated toward zero. Reads a raster of width x height pixels
 // (decimated or not), never changes it, and returns a new raster that the
-// caller owns. A negative width or height throws std::invalid_argument.
+// caller owns. A negative width or height throws std::invalid_argument, a
+// size too large to address std::length_error (as raster_size does), and a
+// raster that cannot be had raster_alloc_error.
 raster lumamerge(const std::uint8_t* ycc, int width, int height,
                  double d0, double d1, double d2,
                  double d3, double d4, double d5,

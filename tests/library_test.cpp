@@ -294,8 +294,11 @@ TEST(Library, HeaderEndsWhereTheBytesDoAndRefusesBadArguments)
               LUMA_NEED_MORE_INPUT);
     EXPECT_STREQ(message, "input e") << "cut to fit, terminated";
     EXPECT_EQ(luma_parse_ppm_header(nullptr, 5, &h, nullptr, 0), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6"), 2, nullptr, nullptr, 0),
+    // A bad argument is no statement about the bytes: the message stays as it was.
+    std::memset(message, 'x', sizeof message);
+    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6"), 2, nullptr, message, sizeof message),
               LUMA_INVALID_ARGUMENT);
+    EXPECT_EQ(std::string(message, sizeof message), std::string(sizeof message, 'x'));
     EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6"), 2, &h, nullptr, 9),
               LUMA_INVALID_ARGUMENT);
 }

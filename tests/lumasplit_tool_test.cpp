@@ -3,11 +3,11 @@
 // and what it does when input or output fail.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
@@ -87,7 +87,6 @@ TEST(LumasplitTool, WhiteStaysWhiteInEveryMode)
 // line that shows the right form, before standard input is looked at.
 TEST(LumasplitTool, VersionAndMistakenFirstArguments)
 {
-    // Named for this process: builds of other configurations may run at once.
     const std::string file = std::string(::testing::TempDir()) + "photo-" + std::to_string(getpid()) + ".ppm";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);

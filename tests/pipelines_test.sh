@@ -194,8 +194,9 @@ errors)
 sigpipe)
     need pamenlarge head
     check_printed sigpipe "$(run_block sigpipe +e +o pipefail 2>&1)"
-    # The man page's case: ppmtoppm stops after the image, lumamerge gets 141
-    # (its listing, 19 MB here, cannot all fit in the pipe before that).
+    # The man page's case: ppmtoppm stops after the image, lumamerge gets 141.
+    # The listing must be far larger than the pipe, which lumamerge enlarges
+    # to 1 MiB: a smaller one can fit in it before ppmtoppm leaves.
     if command -v ppmtoppm > /dev/null; then
         set +e
         pamenlarge 16 "$sample" | lumasplit -freq 1 | lumamerge | ppmtoppm > /dev/null

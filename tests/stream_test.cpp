@@ -5,13 +5,13 @@
 // size; and the peak memory of a run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
@@ -298,7 +298,7 @@ TEST(Streams, PeakMemoryStaysWithinTwoRasters)
     const int w = 4000;
     const int h = 3000;
     const std::size_t raster = 3 * static_cast<std::size_t>(w) * h;
-    // Named for this process: builds of other configurations may run at once.
+    // Named per process: other builds' suites may run this test at the same time.
     const std::string file = std::string(::testing::TempDir()) + "luma-peak-" + std::to_string(getpid()) + ".ppm";
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
