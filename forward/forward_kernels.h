@@ -19,7 +19,10 @@
 
 #include "kernels/kernel.h"
 
-// The transform with kernel set `k`.
+// The transform with kernel set `k`, of rows `rgb_stride` and `out_stride`
+// bytes apart (at least 3 * width), or of rows one after another.
+void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
                     std::size_t group, const double c[9]);
 
@@ -32,12 +35,14 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
 // `pixels` pixels of one row starting at a run boundary.
 void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
                              const double c[9]);
-void lumasplit_rows_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                              std::size_t group, const double c[9]);
+void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                              std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
+                              const double c[9]);
 // Integer numerators with the double evaluation where they land on a
 // boundary (kernels/integer_matrix.h); the reference for other matrices.
-void lumasplit_rows_portable(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                             std::size_t group, const double c[9]);
+void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                             std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
+                             const double c[9]);
 void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                             std::size_t group);
 // A whole run at a time.
@@ -45,8 +50,8 @@ void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_
                            std::size_t group);
 #if defined(LUMA_X86_KERNELS)
 // Call only where kernel_runs_here(kernel::avx2).
-void lumasplit_rows_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                         std::size_t group, const double c[9]);
+void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+                         std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
 void coldown_rows_avx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                        std::size_t group);
 #endif

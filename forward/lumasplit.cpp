@@ -40,34 +40,44 @@ void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::si
     }
 }
 
-void lumasplit_rows_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                              std::size_t group, const double c[9])
+void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                              std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
+                              const double c[9])
 {
     for (std::size_t y = 0; y < rows; ++y)
-        lumasplit_run_reference(rgb + 3 * width * y, out + 3 * width * y, width, group, c);
+        lumasplit_run_reference(rgb + rgb_stride * y, out + out_stride * y, width, group, c);
+}
+
+void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+{
+    if (width == 0 || rows == 0)  // never walk up to 2^31 empty rows
+        return;
+    if (group <= 1) {
+        group = 1;
+        if (rgb_stride == 3 * width && out_stride == 3 * width) {  // no runs, no gaps: one long row
+            width *= rows;
+            rows = 1;
+            rgb_stride = out_stride = 3 * width;
+        }
+    }
+    switch (k) {
+    case kernel::reference: lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c); return;
+    case kernel::portable: lumasplit_rows_portable(rgb, rgb_stride, out, out_stride, width, rows, group, c); return;
+    case kernel::avx2:
+#if defined(LUMA_X86_KERNELS)
+        lumasplit_rows_avx2(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+#else
+        lumasplit_rows_portable(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+#endif
+        return;
+    }
 }
 
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
                     std::size_t group, const double c[9])
 {
-    if (width == 0 || rows == 0)  // never walk up to 2^31 empty rows
-        return;
-    if (group <= 1) {  // no runs: the raster is one long row
-        width *= rows;
-        rows = 1;
-        group = 1;
-    }
-    switch (k) {
-    case kernel::reference: lumasplit_rows_reference(rgb, out, width, rows, group, c); return;
-    case kernel::portable: lumasplit_rows_portable(rgb, out, width, rows, group, c); return;
-    case kernel::avx2:
-#if defined(LUMA_X86_KERNELS)
-        lumasplit_rows_avx2(rgb, out, width, rows, group, c);
-#else
-        lumasplit_rows_portable(rgb, out, width, rows, group, c);
-#endif
-        return;
-    }
+    lumasplit_rows(k, rgb, 3 * width, out, 3 * width, width, rows, group, c);
 }
 
 raster lumasplit(const std::uint8_t* rgb, int width, int height,

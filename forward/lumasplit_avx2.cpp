@@ -21,8 +21,8 @@ __m256i share(__m256i v)
 }
 
 template <int group>
-void convert_rows(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t height, const double c[9],
-          const integer_matrix& m)
+void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+                  std::size_t width, std::size_t height, const double c[9], const integer_matrix& m)
 {
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
     // pairs (R, G) and (B, 128) of each pixel; off is 10000 for chroma.
@@ -38,8 +38,8 @@ void convert_rows(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width,
     const __m256i pairs_2 = avx2_control_vector(avx2_pairs_2);
 
     for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* src = rgb + 3 * width * y;
-        std::uint8_t* dst = out + 3 * width * y;
+        const std::uint8_t* src = rgb + rgb_stride * y;
+        std::uint8_t* dst = out + out_stride * y;
         std::size_t x = 0;
         for (; x + 8 <= width; x += 8) {
             const __m256i v = avx2_load8(src + 3 * x);
@@ -68,16 +68,16 @@ void convert_rows(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width,
 
 }  // namespace
 
-void lumasplit_rows_avx2(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                         std::size_t group, const double c[9])
+void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+                         std::size_t width, std::size_t rows, std::size_t group, const double c[9])
 {
     const integer_matrix m = lumasplit_integer_form(c);
     if (m.usable && group == 1)
-        convert_rows<1>(rgb, out, width, rows, c, m);
+        convert_rows<1>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
     else if (m.usable && group == 2)
-        convert_rows<2>(rgb, out, width, rows, c, m);
+        convert_rows<2>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
     else if (m.usable && group == 4)
-        convert_rows<4>(rgb, out, width, rows, c, m);
+        convert_rows<4>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
     else
-        lumasplit_rows_reference(rgb, out, width, rows, group, c);
+        lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }

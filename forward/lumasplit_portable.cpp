@@ -42,12 +42,12 @@ bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
 }
 
 template <std::size_t group>
-void convert(const tables& n, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-             const double c[9])
+void convert(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+             std::size_t out_stride, std::size_t width, std::size_t rows, const double c[9])
 {
     for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* src = rgb + 3 * width * y;
-        std::uint8_t* dst = out + 3 * width * y;
+        const std::uint8_t* src = rgb + rgb_stride * y;
+        std::uint8_t* dst = out + out_stride * y;
         // One run at a time: its first pixel's chroma, then every pixel's Y.
         for (std::size_t x = 0; x < width; x += group) {
             const std::size_t pixels = std::min(group, width - x);
@@ -80,12 +80,13 @@ void convert(const tables& n, const std::uint8_t* rgb, std::uint8_t* out, std::s
 
 }  // namespace
 
-void lumasplit_rows_portable(const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                             std::size_t group, const double c[9])
+void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                             std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
+                             const double c[9])
 {
     const integer_matrix m = lumasplit_integer_form(c);
     if (!m.usable || (group != 1 && group != 2 && group != 4)) {
-        lumasplit_rows_reference(rgb, out, width, rows, group, c);
+        lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
         return;
     }
     tables n;
@@ -96,9 +97,9 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::uint8_t* out, std::si
     for (int i = 0; i < 3; ++i)
         n.inexact[i] = m.inexact[i] ? 0xff : 0;
     if (group == 2)
-        convert<2>(n, rgb, out, width, rows, c);
+        convert<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
     else if (group == 4)
-        convert<4>(n, rgb, out, width, rows, c);
+        convert<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
     else
-        convert<1>(n, rgb, out, width, rows, c);
+        convert<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
 }

@@ -15,16 +15,22 @@
 
 #include "kernels/kernel.h"
 
-// The transform with kernel set `k`.
+// The transform with kernel set `k`: of `pixels` pixels one after another,
+// or of `rows` rows of `width` pixels, `ycc_stride` and `out_stride` bytes
+// apart (at least 3 * width).
 void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
+void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
+                    std::size_t width, std::size_t rows, const double d[9]);
 
 // The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 
 // Integer numerators (kernels/integer_matrix.h), with the reference where
 // one lands on a boundary; the reference for matrices of another form.
-void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
+void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
+                             std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9]);
 #if defined(LUMA_X86_KERNELS)
 // Call only where kernel_runs_here(kernel::avx2).
-void lumamerge_pixels_avx2(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
+void lumamerge_rows_avx2(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
+                         std::size_t width, std::size_t rows, const double d[9]);
 #endif

@@ -44,19 +44,35 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
     }
 }
 
-void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
+void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
+                    std::size_t width, std::size_t rows, const double d[9])
 {
+    if (width == 0 || rows == 0)
+        return;
+    if (ycc_stride == 3 * width && out_stride == 3 * width) {  // no gaps: one long row
+        width *= rows;
+        rows = 1;
+        ycc_stride = out_stride = 3 * width;
+    }
     switch (k) {
-    case kernel::reference: lumamerge_pixels_reference(ycc, out, pixels, d); return;
-    case kernel::portable: lumamerge_pixels_portable(ycc, out, pixels, d); return;
+    case kernel::reference:
+        for (std::size_t y = 0; y < rows; ++y)
+            lumamerge_pixels_reference(ycc + ycc_stride * y, out + out_stride * y, width, d);
+        return;
+    case kernel::portable: lumamerge_rows_portable(ycc, ycc_stride, out, out_stride, width, rows, d); return;
     case kernel::avx2:
 #if defined(LUMA_X86_KERNELS)
-        lumamerge_pixels_avx2(ycc, out, pixels, d);
+        lumamerge_rows_avx2(ycc, ycc_stride, out, out_stride, width, rows, d);
 #else
-        lumamerge_pixels_portable(ycc, out, pixels, d);
+        lumamerge_rows_portable(ycc, ycc_stride, out, out_stride, width, rows, d);
 #endif
         return;
     }
+}
+
+void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
+{
+    lumamerge_rows(k, ycc, 3 * pixels, out, 3 * pixels, pixels, 1, d);
 }
 
 raster lumamerge(const std::uint8_t* ycc, int width, int height,

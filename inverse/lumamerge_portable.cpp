@@ -6,19 +6,11 @@
 
 #include <algorithm>
 
-void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
+namespace {
+
+void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std::uint8_t* ycc, std::uint8_t* out,
+             std::size_t pixels, const double d[9])
 {
-    const integer_matrix m = integer_form(d);
-    if (!m.usable) {
-        lumamerge_pixels_reference(ycc, out, pixels, d);
-        return;
-    }
-    // k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and
-    // Cr less 128, so that a sample adding nothing is 0, 128, 128).
-    std::int64_t t[9][256];
-    for (int k = 0; k < 9; ++k)
-        for (int v = 0; v < 256; ++v)
-            t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
     for (std::size_t i = 0; i < pixels; ++i) {
         // Samples into locals first: stores through `out` could alias them.
         const std::uint8_t* s = ycc + 3 * i;
@@ -41,4 +33,25 @@ void lumamerge_pixels_portable(const std::uint8_t* ycc, std::uint8_t* out, std::
         for (std::size_t r = 0; r < 3; ++r)
             out[3 * i + r] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v[r] >> 32, 0, 255));
     }
+}
+
+}  // namespace
+
+void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
+                             std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
+{
+    const integer_matrix m = integer_form(d);
+    if (!m.usable) {
+        for (std::size_t y = 0; y < rows; ++y)
+            lumamerge_pixels_reference(ycc + ycc_stride * y, out + out_stride * y, width, d);
+        return;
+    }
+    // k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and
+    // Cr less 128, so that a sample adding nothing is 0, 128, 128).
+    std::int64_t t[9][256];
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
+    for (std::size_t y = 0; y < rows; ++y)
+        convert(t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
 }

@@ -15,12 +15,6 @@ extern "C" luma_status luma_rgb_to_ycc(const std::uint8_t* src, std::size_t src_
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     const auto group = static_cast<std::size_t>(chroma);
-    const kernel k = kernel_chosen();
-    if (src_stride == 3 * w && dst_stride == 3 * w) {
-        lumasplit_rows(k, src, dst, w, h, group, forward_matrix);
-        return LUMA_OK;
-    }
-    for (std::size_t y = 0; y < h; ++y)
-        lumasplit_rows(k, src + y * src_stride, dst + y * dst_stride, w, 1, group, forward_matrix);
+    lumasplit_rows(kernel_chosen(), src, src_stride, dst, dst_stride, w, h, group, forward_matrix);
     return LUMA_OK;
 }

@@ -12,12 +12,6 @@ extern "C" luma_status luma_ycc_to_rgb(const std::uint8_t* src, std::size_t src_
         return status;
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
-    const kernel k = kernel_chosen();
-    if (src_stride == 3 * w && dst_stride == 3 * w) {
-        lumamerge_pixels(k, src, dst, w * h, inverse_matrix);
-        return LUMA_OK;
-    }
-    for (std::size_t y = 0; y < h; ++y)
-        lumamerge_pixels(k, src + y * src_stride, dst + y * dst_stride, w, inverse_matrix);
+    lumamerge_rows(kernel_chosen(), src, src_stride, dst, dst_stride, w, h, inverse_matrix);
     return LUMA_OK;
 }

@@ -98,7 +98,7 @@ TEST_P(EachKernel, ForwardOfEveryTripleFromEveryStart)
     const std::size_t pixels = in.size() / 3;
     std::vector<std::uint8_t> want(in.size()), have(in.size());
     for (const named_matrix& m : forward_matrices) {
-        lumasplit_rows_reference(in.data(), want.data(), pixels, 1, 1, m.m);
+        lumasplit_rows(kernel::reference, in.data(), want.data(), pixels, 1, 1, m.m);
         for (std::size_t start : starts(m, forward_matrices[0])) {
             lumasplit_rows(GetParam(), in.data() + 3 * start, have.data(), pixels - start, 1, 1, m.m);
             EXPECT_EQ(first_difference(in.data() + 3 * start, have.data(), want.data() + 3 * start, pixels - start), "")
@@ -131,7 +131,7 @@ TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
     for (const named_matrix* m : {&forward_matrices[0], &forward_matrices[1], &forward_matrices[3]})
         for (std::size_t width : {std::size_t{4096}, std::size_t{4093}, std::size_t{4087}}) {
             const std::size_t rows = in.size() / 3 / width;
-            lumasplit_rows_reference(in.data(), full.data(), width, rows, 1, m->m);
+            lumasplit_rows(kernel::reference, in.data(), full.data(), width, rows, 1, m->m);
             for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
                 coldown_rows_reference(full.data(), want.data(), width, rows, group);
                 lumasplit_rows(GetParam(), in.data(), have.data(), width, rows, group, m->m);
@@ -204,6 +204,39 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
         here = in;
         coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "runs of " << group;
+    }
+}
+
+// Rows with gaps between them (padded frames): each row as the packed image
+// has it, and the gaps untouched.
+TEST_P(EachKernel, PaddedRowsEqualPackedRows)
+{
+    const std::size_t width = 37, rows = 13, in_stride = 3 * width + 5, out_stride = 3 * width + 11;
+    std::vector<std::uint8_t> packed(3 * width * rows), padded(in_stride * rows);
+    for (std::size_t i = 0; i < padded.size(); ++i)
+        padded[i] = static_cast<std::uint8_t>(i % 11 == 0 ? 0 : (i * 2654435761u) >> 12);
+    for (std::size_t y = 0; y < rows; ++y)
+        std::memcpy(&packed[3 * width * y], &padded[in_stride * y], 3 * width);
+    std::vector<std::uint8_t> want(packed.size());
+    const auto check = [&](const std::vector<std::uint8_t>& out, const std::string& what) {
+        for (std::size_t y = 0; y < rows; ++y) {
+            EXPECT_EQ(std::memcmp(&out[out_stride * y], &want[3 * width * y], 3 * width), 0) << what << ", row " << y;
+            for (std::size_t b = 3 * width; b < out_stride; ++b)
+                ASSERT_EQ(out[out_stride * y + b], 0xee) << what << ": the gap after row " << y << " changed";
+        }
+    };
+    for (const named_matrix* m : {&forward_matrices[0], &forward_matrices[1], &forward_matrices[4]})
+        for (std::size_t group : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+            lumasplit_rows(kernel::reference, packed.data(), want.data(), width, rows, group, m->m);
+            std::vector<std::uint8_t> out(out_stride * rows, 0xee);
+            lumasplit_rows(GetParam(), padded.data(), in_stride, out.data(), out_stride, width, rows, group, m->m);
+            check(out, std::string("forward ") + m->name + ", runs of " + std::to_string(group));
+        }
+    for (const named_matrix& m : inverse_matrices) {
+        lumamerge_pixels_reference(packed.data(), want.data(), width * rows, m.m);
+        std::vector<std::uint8_t> out(out_stride * rows, 0xee);
+        lumamerge_rows(GetParam(), padded.data(), in_stride, out.data(), out_stride, width, rows, m.m);
+        check(out, std::string("inverse ") + m.name);
     }
 }
 
