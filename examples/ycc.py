@@ -116,11 +116,15 @@ def check(luma, name, rgb, tool):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--library", default="libluma.so.1")
-    parser.add_argument("--bin", help="the folder of lumasplit and lumamerge")
-    parser.add_argument("images", nargs="*")
+    parser.add_argument("--library", default="libluma.so.1",
+                        help="the shared library: a path, or a name the loader finds (default libluma.so.1)")
+    parser.add_argument("--bin", help="the folder of lumasplit and lumamerge (default: PATH)")
+    parser.add_argument("images", nargs="*", help="P6 images to convert besides a random one")
     args = parser.parse_args()
-    luma = load(args.library)
+    try:
+        luma = load(args.library)
+    except OSError as e:
+        sys.exit("ycc.py: cannot load %s (%s); give its path with --library" % (args.library, e))
 
     def tool(name):
         return os.path.join(args.bin, name) if args.bin else name
