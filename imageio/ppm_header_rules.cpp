@@ -48,24 +48,13 @@ void quote_magic(const char* magic, std::size_t size, char* out, std::size_t roo
     out[n] = '\0';
 }
 
-void refuse(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
-
-void refuse(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    ppm_refusal(magic, magic_size, out, room, format, args);
-    va_end(args);
-}
-
 // Scans one "%d" from [p, end): white space, an optional sign, digits.
 // Unlike sscanf it refuses values outside int instead of wrapping them.
 bool scan_int(const char*& p, const char* end, const ppm_header_line& line, const char* what, int& value,
               const char* magic, std::size_t magic_size, char* out, std::size_t room)
 {
     const auto too_long = [&] {
-        refuse(magic, magic_size, out, room,
+        ppm_refusalf(magic, magic_size, out, room,
                "image size line is too long: its numbers must lie within its first %zu bytes", ppm_line_max);
         return false;
     };
@@ -77,7 +66,7 @@ bool scan_int(const char*& p, const char* end, const ppm_header_line& line, cons
     if (p == end && line.cut)
         return too_long();
     if (p == end || !is_digit(*p)) {
-        refuse(magic, magic_size, out, room, "image size line does not begin with two integers (width height)");
+        ppm_refusalf(magic, magic_size, out, room, "image size line does not begin with two integers (width height)");
         return false;
     }
     // Accumulate the magnitude with headroom past 2^31, then saturate, so any
@@ -92,11 +81,11 @@ bool scan_int(const char*& p, const char* end, const ppm_header_line& line, cons
         return too_long();
     const long long v = negative ? -magnitude : magnitude;
     if (v > INT_MAX || v < INT_MIN) {
-        refuse(magic, magic_size, out, room, "image %s is out of range (at most %d)", what, INT_MAX);
+        ppm_refusalf(magic, magic_size, out, room, "image %s is out of range (at most %d)", what, INT_MAX);
         return false;
     }
     if (v < 0) {
-        refuse(magic, magic_size, out, room, "image %s %lld is negative", what, v);
+        ppm_refusalf(magic, magic_size, out, room, "image %s %lld is negative", what, v);
         return false;
     }
     value = static_cast<int>(v);
@@ -125,6 +114,14 @@ void ppm_refusal(const char* magic, std::size_t magic_size, char* out, std::size
     }
     if (std::vsnprintf(out, room, format, args) < 0)
         out[0] = '\0';
+}
+
+void ppm_refusalf(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ppm_refusal(magic, magic_size, out, room, format, args);
+    va_end(args);
 }
 
 bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::size_t magic_size, image_header& header,

@@ -25,6 +25,10 @@ struct ppm_header_line {
 void ppm_refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format,
                  std::va_list args) __attribute__((format(printf, 5, 0)));
 
+// The same, with the format's arguments given directly.
+void ppm_refusalf(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
 enum class ppm_scan { header, ended, refused };
 
 // Scans the size line: two integers as "%d" reads them, each refused when

@@ -24,6 +24,8 @@ void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, s
 
 // The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
+void lumamerge_rows_reference(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
+                              std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9]);
 
 // Integer numerators (kernels/integer_matrix.h), with the reference where
 // one lands on a boundary; the reference for matrices of another form.

@@ -44,6 +44,13 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
     }
 }
 
+void lumamerge_rows_reference(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
+                              std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
+{
+    for (std::size_t y = 0; y < rows; ++y)
+        lumamerge_pixels_reference(ycc + ycc_stride * y, out + out_stride * y, width, d);
+}
+
 void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                     std::size_t width, std::size_t rows, const double d[9])
 {
@@ -55,10 +62,7 @@ void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, s
         ycc_stride = out_stride = 3 * width;
     }
     switch (k) {
-    case kernel::reference:
-        for (std::size_t y = 0; y < rows; ++y)
-            lumamerge_pixels_reference(ycc + ycc_stride * y, out + out_stride * y, width, d);
-        return;
+    case kernel::reference: lumamerge_rows_reference(ycc, ycc_stride, out, out_stride, width, rows, d); return;
     case kernel::portable: lumamerge_rows_portable(ycc, ycc_stride, out, out_stride, width, rows, d); return;
     case kernel::avx2:
 #if defined(LUMA_X86_KERNELS)

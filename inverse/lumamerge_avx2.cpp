@@ -10,8 +10,7 @@ void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, s
 {
     const integer_matrix m = integer_form(d);
     if (!m.usable) {
-        for (std::size_t y = 0; y < rows; ++y)
-            lumamerge_pixels_reference(ycc_rows + ycc_stride * y, out_rows + out_stride * y, width, d);
+        lumamerge_rows_reference(ycc_rows, ycc_stride, out_rows, out_stride, width, rows, d);
         return;
     }
     // Per output sample r: N = (Y*k0 + Cb'*k1) + Cr'*k2, from the pairs

@@ -42,8 +42,7 @@ void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, st
 {
     const integer_matrix m = integer_form(d);
     if (!m.usable) {
-        for (std::size_t y = 0; y < rows; ++y)
-            lumamerge_pixels_reference(ycc + ycc_stride * y, out + out_stride * y, width, d);
+        lumamerge_rows_reference(ycc, ycc_stride, out, out_stride, width, rows, d);
         return;
     }
     // k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and

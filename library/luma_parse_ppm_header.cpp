@@ -15,17 +15,6 @@ void tell(char* message, std::size_t message_size, const char* text)
         std::snprintf(message, message_size, "%s", text);
 }
 
-void refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
-
-void refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    ppm_refusal(magic, magic_size, out, room, format, args);
-    va_end(args);
-}
-
 }  // namespace
 
 extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::size_t size, luma_ppm_header* header,
@@ -59,7 +48,7 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
     switch (ppm_scan_header(next, magic, magic_size, found, reason, sizeof reason)) {
     case ppm_scan::header: break;
     case ppm_scan::ended:
-        refusal(magic, magic_size, reason, sizeof reason, "input ends inside the image header");
+        ppm_refusalf(magic, magic_size, reason, sizeof reason, "input ends inside the image header");
         tell(message, message_size, reason);
         return LUMA_NEED_MORE_INPUT;
     case ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;
@@ -67,7 +56,7 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
     // Both below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits.
     const std::uint64_t bytes_needed = 3 * static_cast<std::uint64_t>(found.width) * static_cast<std::uint64_t>(found.height);
     if (bytes_needed > static_cast<std::uint64_t>(PTRDIFF_MAX) || bytes_needed > SIZE_MAX - at) {
-        refusal(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
+        ppm_refusalf(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
                 found.height);
         tell(message, message_size, reason);
         return LUMA_TOO_LARGE;

@@ -54,8 +54,8 @@ faults& config()
 __attribute__((constructor)) void read_faults()
 {
     faults& f = settings;
-    const char* spec = std::getenv("LUMA_FAULTS");
-    for (const char* p = spec == nullptr ? "" : spec; *p != '\0';) {
+    const char* list = std::getenv("LUMA_FAULTS");
+    for (const char* p = list == nullptr ? "" : list; *p != '\0';) {
         const char* end = std::strchr(p, ',');
         const std::size_t n = end == nullptr ? std::strlen(p) : static_cast<std::size_t>(end - p);
         const char* eq = static_cast<const char*>(std::memchr(p, '=', n));

@@ -26,17 +26,17 @@ std::string noise(std::size_t n, std::uint64_t seed, char avoid)
 
 std::string unescape(const std::string& text);
 
-std::string generate(const std::string& spec)
+std::string generate(const std::string& generator)
 {
-    const std::size_t star = spec.find('*');
-    if (star != std::string::npos && spec.find_first_not_of("0123456789") == star) {
-        const std::string unit = unescape(spec.substr(star + 1));
+    const std::size_t star = generator.find('*');
+    if (star != std::string::npos && generator.find_first_not_of("0123456789") == star) {
+        const std::string unit = unescape(generator.substr(star + 1));
         std::string s;
-        for (unsigned long n = std::stoul(spec.substr(0, star)); n != 0; --n)
+        for (unsigned long n = std::stoul(generator.substr(0, star)); n != 0; --n)
             s += unit;
         return s;
     }
-    std::istringstream words(spec);
+    std::istringstream words(generator);
     std::string word;
     words >> word;
     if (word == "noise") {
@@ -54,7 +54,7 @@ std::string generate(const std::string& spec)
             s += '#' + noise(37 + i % 50, i, '\n') + '\n';
         return s;
     }
-    throw std::runtime_error("unknown generator {" + spec + "}");
+    throw std::runtime_error("unknown generator {" + generator + "}");
 }
 
 int hex_digit(char c)
