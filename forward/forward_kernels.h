@@ -9,9 +9,11 @@
 // of 2 or 4 yields the bytes of coldown_422 or coldown_411 applied to the
 // full-chroma result. A decimator kernel does that sharing alone, from the
 // Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
-// reference kernel, and reads and writes nothing outside the 3 * width * rows
-// bytes of each buffer. Input and output may be the same buffer (in place);
-// they must not overlap otherwise.
+// reference kernel, and reads and writes nothing outside the 3 * width bytes
+// of each row (rows lie one after another, or a stride apart where the
+// kernel takes strides; the bytes between rows are left alone). Input and
+// output may be the same buffer with the same stride (in place); they must
+// not overlap otherwise.
 #pragma once
 
 #include <cstddef>

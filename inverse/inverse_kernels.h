@@ -3,11 +3,12 @@
 // (see kernels/kernel.h), for the stage and for the tests that run each in
 // turn.
 //
-// Every kernel converts `pixels` Y/Cb/Cr pixels at `ycc` into RGB at `out`
+// Every kernel converts rows of Y/Cb/Cr pixels at `ycc` into RGB at `out`
 // with the matrix d[0..8] (inverse.h gives the equations and the clamp),
 // writing exactly the bytes of the reference; it reads and writes nothing
-// outside the 3 * pixels bytes of each buffer. Input and output may be the
-// same buffer (in place); they must not overlap otherwise.
+// outside the 3 * width bytes of each row (the bytes between rows a stride
+// apart are left alone). Input and output may be the same buffer with the
+// same stride (in place); they must not overlap otherwise.
 #pragma once
 
 #include <cstddef>
