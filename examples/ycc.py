@@ -131,8 +131,11 @@ def main():
 
     cases = []
     for path in args.images:
-        with open(path, "rb") as f:
-            cases.append((os.path.basename(path), parse_ppm(luma, f.read())))
+        try:
+            with open(path, "rb") as f:
+                cases.append((os.path.basename(path), parse_ppm(luma, f.read())))
+        except (OSError, ValueError) as e:
+            sys.exit("ycc.py: %s: %s" % (path, e.strerror if isinstance(e, OSError) and e.strerror else e))
     noise = np.random.default_rng(12).integers(0, 256, (13, 37, 3), np.uint8)
     cases.append(("random 37x13", noise))
     cases.append(("its rows 1..11, columns 3..33", noise[1:12, 3:34]))

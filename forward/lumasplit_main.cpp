@@ -3,6 +3,7 @@
 // with full chroma or chroma shared by pairs or runs of four pixels.
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,18 +33,43 @@ int usage()
     return 1;
 }
 
-int version()
+// --help asks for help, so it is answered on standard output with success;
+// the fixed usage text of -h and of no arguments stays as it is.
+constexpr char help_text[] =
+    "usage: lumasplit -freq F < in.ppm > out.ppm\n"
+    "\n"
+    "Reads an RGB binary PPM (P6) image on standard input and writes it as\n"
+    "Y/Cb/Cr in the same container on standard output.\n"
+    "\n"
+    "  -freq 1    full chroma (4:4:4)\n"
+    "  -freq 2    each pair of pixels shares its left pixel's chroma (4:2:2)\n"
+    "  -freq 3    each run of four pixels shares its first pixel's chroma (4:1:1)\n"
+    "             (any other value of F gives full chroma)\n"
+    "  -h         the usage text on standard error, status 1\n"
+    "  --help     this help\n"
+    "  --version  the version\n"
+    "\n"
+    "lumamerge turns the result back into RGB. See man lumasplit.\n";
+
+// Writes `text` to standard output: status 0, or 1 with a message when the
+// write or the close fails.
+int print(const char* text, std::size_t bytes)
 {
-    static const char text[] = "lumasplit " LUMA_VERSION "\n";
     ppm_output out{1};
     try {
-        ppm_write(out, text, sizeof text - 1);
+        ppm_write(out, text, bytes);
         ppm_close_output(out);
     } catch (const std::exception& e) {
         tool_report(e.what());
         return 1;
     }
     return 0;
+}
+
+int version()
+{
+    static const char text[] = "lumasplit " LUMA_VERSION "\n";
+    return print(text, sizeof text - 1);
 }
 
 // The value after -freq, read in base 10 as atoi reads it ("2x" is 2, "x2"
@@ -83,8 +109,10 @@ void convert(ppm_input& in, ppm_output& out, int mode)
 int main(int argc, char** argv)
 {
     tool_start("lumasplit");
-    if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)
+    if (argc < 2 || std::strcmp(argv[1], "-h") == 0)
         return usage();
+    if (std::strcmp(argv[1], "--help") == 0)
+        return print(help_text, sizeof help_text - 1);
     if (std::strcmp(argv[1], "--version") == 0)
         return version();
     int mode = 1;  // a first argument that is no option sets no mode: full chroma

@@ -178,6 +178,14 @@ python)
     n=$(ls "$work"/in/*.ppm | wc -l)
     [ "$(grep -c "the tools' bytes in every mode and back" "$work/out")" -eq $((n + 2)) ] \
         || fail "ycc.py did not check every image"
+    # An image it cannot use is one line naming it, and status 1.
+    printf 'P6\n4 4\n255\nab' > "$work/short.ppm"
+    for bad in "$work/missing.ppm" "$src/README.md" "$work" "$work/short.ppm"; do
+        status=0
+        "$python" "$src/examples/ycc.py" --library "$so" --bin "$build/bin" "$bad" > /dev/null 2> "$work/err" || status=$?
+        [ "$status" -eq 1 ] && [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q "^ycc.py: $bad: " "$work/err" \
+            || { cat "$work/err"; fail "ycc.py $bad: status $status, or not one line naming it"; }
+    done
     # The README shows lines of ycc.py as they are there.
     readme_block library_python > "$work/readme.py"
     [ -s "$work/readme.py" ] || fail "README.md has no block marked library_python"

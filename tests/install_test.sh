@@ -176,7 +176,7 @@ for page in lumasplit lumamerge; do
 done
 if command -v mandb > /dev/null && command -v apropos > /dev/null; then
     HOME=$work mandb -q "$root/share/man" || fail "mandb cannot index the man pages"
-    for word in rgb ycbcr chroma ppm; do
+    for word in rgb ycbcr yuv chroma ppm; do
         found=$(HOME=$work apropos -M "$root/share/man" "$word" | cut -d' ' -f1 | sort | tr '\n' ' ')
         [ "$found" = "lumamerge lumasplit " ] || fail "apropos $word finds: $found"
     done

@@ -34,7 +34,7 @@ tool_result lumasplit(const std::vector<std::string>& args, const std::string& i
 
 TEST(LumasplitTool, UsageForNoArgumentsOrHelpFirst)
 {
-    const std::vector<std::string> calls[] = {{}, {"-h"}, {"-h", "-freq", "2"}, {"-freq"}, {"--help"}, {"--help", "-freq", "2"}};
+    const std::vector<std::string> calls[] = {{}, {"-h"}, {"-h", "-freq", "2"}, {"-freq"}};
     for (const auto& args : calls) {
         const tool_result r = lumasplit(args, four_colours);
         EXPECT_EQ(r.status, 1);
@@ -116,6 +116,29 @@ TEST(LumasplitTool, VersionAndMistakenFirstArguments)
             EXPECT_EQ(r.err, c.err) << c.args[0];
         }
     std::remove(file.c_str());
+}
+
+// --help is asked for: a plain-text help on standard output and status 0,
+// whatever follows it. Like --version, it fails with status 1 when its
+// output cannot be written.
+TEST(LumasplitTool, HelpOnStandardOutput)
+{
+    for (const auto& args : {std::vector<std::string>{"--help"}, {"--help", "-freq", "2"}}) {
+        const tool_result r = lumasplit(args, four_colours);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("usage: lumasplit -freq F < in.ppm > out.ppm\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("See man lumasplit."), std::string::npos) << r.out;
+        for (const char c : r.out)
+            EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "not plain text: " << static_cast<int>(c);
+    }
+    tool_setup full;
+    full.output = tool_output::dev_full;
+    for (const char* option : {"--help", "--version"}) {
+        const tool_result r = run_tool(LUMASPLIT_PATH, {option}, "", full);
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.err, "lumasplit: cannot write output: No space left on device\n") << option;
+    }
 }
 
 // Typed without "<", a command would wait for input from the keyboard.

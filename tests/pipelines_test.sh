@@ -135,10 +135,11 @@ for f in 1 2 3; do lumasplit -freq "$f" < "$sample" > "$ref/ycc$f.ppm"; done
 
 case $case in
 quickstart)
-    # The block's first line builds the tools, which this test suite has
-    # just done: build/ is the build under test and cmake a no-op.
+    # The block's first lines install the packages and build the tools, which
+    # this test suite has just done: build/ is the build under test, and
+    # both lines are no-ops.
     ln -s "$(dirname "$bin")" build
-    prelude='cmake() { :; }'
+    prelude='scripts/packages.sh() { :; }; cmake() { :; }'
     check_printed quickstart "$(run_block quickstart 2>&1)"
     # What the README says the lines are: the last three pixels are white.
     [ "$(tail -c 9 "$sample" | od -An -tu1 | tr -s ' \n' ' ')" = " 255 255 255 255 255 255 255 255 255 " ] \
@@ -148,14 +149,15 @@ options)
     check_printed options "$(run_block options 2>&1)"
     [ "$(lumasplit --version)" = "lumasplit $(project_version)" ] \
         || fail "lumasplit --version does not print the version of CMakeLists.txt"
-    # --help is -h: the usage text on stderr, nothing on stdout, status 1.
-    for opt in -h --help; do
-        status=0
-        lumasplit "$opt" > "$ref/out$opt" 2> "$ref/err$opt" < /dev/null || status=$?
-        [ "$status" -eq 1 ] && [ ! -s "$ref/out$opt" ] && [ -s "$ref/err$opt" ] \
-            || fail "lumasplit $opt: status $status, or output on stdout, or no usage text"
-    done
-    same "$ref/err-h" "$ref/err--help"
+    # -h: the usage text on stderr, nothing on stdout, status 1; --help: the
+    # help on stdout, status 0, and it points to the man page.
+    status=0
+    lumasplit -h > "$ref/out-h" 2> "$ref/err-h" < /dev/null || status=$?
+    [ "$status" -eq 1 ] && [ ! -s "$ref/out-h" ] && [ -s "$ref/err-h" ] \
+        || fail "lumasplit -h: status $status, or output on stdout, or no usage text"
+    lumasplit --help < /dev/null > "$ref/help" 2> "$ref/err--help" || fail "lumasplit --help failed"
+    [ ! -s "$ref/err--help" ] && grep -q "man lumasplit" "$ref/help" \
+        || fail "lumasplit --help: output on stderr, or no pointer to the man page"
     # -freq matches exactly: a longer word is an unknown option, not a mode.
     status=0
     lumasplit -frequency 2 < "$sample" > "$ref/out" 2> /dev/null || status=$?
@@ -206,6 +208,7 @@ sigpipe)
     fi
     ;;
 freq_table)
+    need python3
     rows=$(readme_table freq)
     [ -n "$rows" ] || fail "README.md has no freq table"
     # Each value in the first column converts as the mode in the last one.
@@ -432,13 +435,15 @@ versions)
     ;;
 man_examples)
     # Every command in the man pages' EXAMPLES is one that a README block
-    # runs, so the pages show tested recipes only.
+    # runs, so the pages show tested recipes only. The pages name the sample
+    # where the package installs it; the README, where the source has it.
     blocks=$(grep -oE '^<!-- test: [a-z_]+ -->$' "$src/README.md" | sed 's/<!-- test: \(.*\) -->/\1/' |
         while read -r name; do readme_block "$name"; done)
     for page in "$src"/man/*.1.in; do
         examples=$(awk '/^\.SH /{ on = ($0 ~ /^\.SH EXAMPLES/) } on' "$page" |
             awk '/^\.nf/{ s = 1; next } /^\.fi/{ s = 0 } s && !/^\./' |
-            sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g')
+            sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' \
+                -e 's|^\(lumasplit .*< \)/usr/share/doc/lumasplit/examples/|\1samples/|')
         [ "$(wc -l <<< "$examples")" -ge 3 ] || fail "${page##*/} has too few examples"
         while IFS= read -r line; do
             grep -qxF -- "$line" <<< "$blocks" || fail "${page##*/}: example not run by any README block: $line"

@@ -268,8 +268,10 @@ TEST(Streams, AnyDataLimitGivesTheOutputOrOutOfMemory)
                 ++converted;
                 EXPECT_TRUE(r.out == run.output) << where;
                 EXPECT_EQ(r.err, "") << where;
-            } else if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) {
-                // The program never started: the system's loader gave up.
+            } else if (r.status == 127 && r.err.rfind(std::string(run.name) + ":", 0) != 0) {
+                // The program never started: the system's loader gave up, in
+                // words and at a limit that vary with the machine. The tool
+                // itself never exits 127, and its messages carry its name.
                 EXPECT_EQ(r.out, "") << where;
             } else {
                 ++refused;
