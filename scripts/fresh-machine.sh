@@ -36,10 +36,11 @@ trap cleanup EXIT
 codename=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
 # The archive that serves the release's main component to the host, in the
 # one-line or the deb822 form of apt's sources.
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2> /dev/null |
+sources() { local f; for f in "$@"; do [ -f "$f" ] && cat "$f"; done; true; }
+mirror=$(sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
     awk -v s="$codename" '$1 == "deb" && $3 == s { print $2; exit }')
 if [ -z "$mirror" ]; then
-    mirror=$(cat /etc/apt/sources.list.d/*.sources 2> /dev/null | awk -v s="$codename" '
+    mirror=$(sources /etc/apt/sources.list.d/*.sources | awk -v s="$codename" '
         /^URIs:/ { uri = $2 } /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == s) hit = 1 }
         /^$/ { if (hit) { print uri; exit } hit = 0 }
         END { if (hit) print uri }' | head -n 1)
