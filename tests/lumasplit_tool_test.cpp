@@ -105,6 +105,7 @@ TEST(LumasplitTool, VersionAndMistakenFirstArguments)
         {{"-F", "2"}, 1, "", "lumasplit: unknown option -F" + usage},
         {{"-"}, 1, "", "lumasplit: unknown option -" + usage},
         {{file}, 1, "", "lumasplit: " + file + " is not an option" + usage},
+        {{"/"}, 1, "", "lumasplit: / is not an option" + usage},  // any existing path, a folder too
     };
     for (const auto& c : cases)
         for (const tool_input input : {tool_input::file, tool_input::terminal}) {
