@@ -135,11 +135,23 @@ TEST(LumasplitTool, HelpOnStandardOutput)
     }
     tool_setup full;
     full.output = tool_output::dev_full;
-    for (const char* option : {"--help", "--version"}) {
-        const tool_result r = run_tool(LUMASPLIT_PATH, {option}, "", full);
-        EXPECT_EQ(r.status, 1) << option;
-        EXPECT_EQ(r.err, "lumasplit: cannot write output: No space left on device\n") << option;
-    }
+    tool_setup failing_close;
+    failing_close.faults = "close_eio";
+    const struct {
+        tool_setup setup;
+        const char* message;
+    } failures[] = {
+        {full, "lumasplit: cannot write output: No space left on device\n"},
+        {failing_close, "lumasplit: cannot write output: Input/output error\n"},
+    };
+    for (const auto& f : failures)
+        for (const char* option : {"--help", "--version"}) {
+            if (!f.setup.faults.empty() && tool_wrapped())
+                continue;  // the preloaded faults would apply to the wrapper
+            const tool_result r = run_tool(LUMASPLIT_PATH, {option}, "", f.setup);
+            EXPECT_EQ(r.status, 1) << option;
+            EXPECT_EQ(r.err, f.message) << option;
+        }
 }
 
 // Typed without "<", a command would wait for input from the keyboard.
