@@ -21,6 +21,9 @@
 #include "inverse/listing_kernels.h"
 #include "luma.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 namespace {
 
 constexpr int width = 1920;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace luma {
+
 void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                             std::size_t group)
 {
@@ -68,12 +70,8 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
     switch (k) {
     case kernel::reference: coldown_rows_reference(in, out, width, rows, group); return;
     case kernel::portable: coldown_rows_portable(in, out, width, rows, group); return;
-    case kernel::avx2:
-#if defined(LUMA_X86_KERNELS)
-        coldown_rows_avx2(in, out, width, rows, group);
-#else
-        coldown_rows_portable(in, out, width, rows, group);
-#endif
-        return;
+    case kernel::avx2: coldown_rows_portable(in, out, width, rows, group); return;
     }
 }
+
+}  // namespace luma

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The pixel stages of lumasplit: RGB to Y/Cb/Cr, and the two chroma decimators.
+// The pixel stages of lumasplit as the tool runs them: RGB to Y/Cb/Cr, and the
+// two chroma decimators, each returning a new raster that the core's row
+// functions (forward/forward_kernels.h) fill.
 //
 // Each stage reads a raster of width x height pixels (see imageio/raster.h),
 // never changes it, and returns a new raster of the same size that the caller
@@ -12,15 +14,7 @@
 
 #include "imageio/raster.h"
 
-// The forward matrix, row-major: row 0 weighs R, G, B for Y, row 1 for Cb,
-// row 2 for Cr. Each is the double nearest to the decimal shown.
-inline constexpr double forward_matrix[9] = {
-    0.2989, 0.5886, 0.1145,
-    -0.1687, -0.3312, 0.5,
-    0.5, -0.4183, -0.0816,
-};
-
-// RGB to Y/Cb/Cr with the matrix c0..c8; 128 is added to Cb and Cr here, not
+// RGB to Y/Cb/Cr with the matrix c0..c8 (the tool's is luma::forward_matrix); 128 is added to Cb and Cr here, not
 // carried in the matrix. Each sample is the value truncated toward zero, low
 // eight bits kept; the matrix must keep every value within the range of int
 // (the forward matrix keeps them in [0, 256)).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The kernels behind lumasplit's stages, one body per kernel set (see
-// kernels/kernel.h), for the stages and for the tests that run each in turn.
+// The core of lumasplit's stages: the forward matrix, and the row functions
+// with one body per kernel set (see kernels/kernel.h), for the stages, the
+// library and the tests that run each in turn. Nothing here allocates, does
+// I/O or throws.
 //
 // A transform kernel converts `rows` rows of `width` RGB pixels at `rgb` into
 // Y/Cb/Cr at `out` with the matrix c[0..8] (forward.h gives the equations)
@@ -19,7 +21,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/integer_matrix.h"
 #include "kernels/kernel.h"
+
+namespace luma {
+
+// The forward matrix, row-major: row 0 weighs R, G, B for Y, row 1 for Cb,
+// row 2 for Cr. Each is the double nearest to the decimal shown.
+inline constexpr double forward_matrix[9] = {
+    0.2989, 0.5886, 0.1145,
+    -0.1687, -0.3312, 0.5,
+    0.5, -0.4183, -0.0816,
+};
 
 // The transform with kernel set `k`, of rows `rgb_stride` and `out_stride`
 // bytes apart (at least 3 * width), or of rows one after another.
@@ -47,22 +60,31 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, st
                              const double c[9]);
 void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                             std::size_t group);
-// A whole run at a time.
+// A whole run at a time. The decimation has no SIMD body: the tools and the
+// library share the chroma inside the transform, and coldown_422 and
+// coldown_411 stand as the reference that the tests hold that to.
 void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                            std::size_t group);
-#if defined(LUMA_X86_KERNELS)
+#if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
 void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
                          std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
-void coldown_rows_avx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                       std::size_t group);
 #endif
+
+// The offset 128 of Cb and Cr, as a numerator.
+inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;
 
 // The integer form of a forward matrix (kernels/integer_matrix.h), usable only
 // where every numerator, offsets included, lies in 0..2559999, so that every
 // value is a sample 0..255 without wrapping.
-struct integer_matrix;
-integer_matrix lumasplit_integer_form(const double c[9]);
+constexpr integer_matrix lumasplit_integer_form(const double c[9])
+{
+    integer_matrix m = integer_form(c);
+    for (int r = 0; r < 3 && m.usable; ++r) {
+        const std::int64_t offset = r == 0 ? 0 : lumasplit_chroma_offset;
+        m.usable = integer_row_min(m, r, offset) >= 0 && integer_row_max(m, r, offset) < decimal_numerator_limit;
+    }
+    return m;
+}
 
-// The offset 128 of Cb and Cr, as a numerator.
-inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;
+}  // namespace luma

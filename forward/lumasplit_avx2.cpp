@@ -5,12 +5,13 @@
 #include "forward/forward_kernels.h"
 #include "kernels/avx2_pixels.h"
 
+namespace luma {
 namespace {
 
 // Chroma lanes of a run's later pixels from its first: runs of 2 or 4 start
 // at pixels 0 and 4 of a block, as blocks start at multiples of 8 in a row.
 template <int group>
-__m256i share(__m256i v)
+LUMA_AVX2 __m256i share(__m256i v)
 {
     if constexpr (group == 2)
         return _mm256_shuffle_epi32(v, 0xa0);  // lanes 0 0 2 2
@@ -21,7 +22,7 @@ __m256i share(__m256i v)
 }
 
 template <int group>
-void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+LUMA_AVX2 void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
                   std::size_t width, std::size_t height, const double c[9], const integer_matrix& m)
 {
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
@@ -68,7 +69,7 @@ void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t*
 
 }  // namespace
 
-void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+LUMA_AVX2 void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
                          std::size_t width, std::size_t rows, std::size_t group, const double c[9])
 {
     const integer_matrix m = lumasplit_integer_form(c);
@@ -81,3 +82,5 @@ void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::u
     else
         lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }
+
+}  // namespace luma

@@ -15,7 +15,7 @@ raster lumasplit_decimated(const std::uint8_t* rgb, int width, int height, int g
     const std::size_t bytes = raster_size(width, height);
     raster ycc = raster_alloc(bytes);
     const double c[9] = {c0, c1, c2, c3, c4, c5, c6, c7, c8};
-    lumasplit_rows(kernel_chosen(), rgb, ycc.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                   static_cast<std::size_t>(group), c);
+    luma::lumasplit_rows(luma::kernel_chosen(), rgb, ycc.get(), static_cast<std::size_t>(width),
+                         static_cast<std::size_t>(height), static_cast<std::size_t>(group), c);
     return ycc;
 }

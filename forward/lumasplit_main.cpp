@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include "forward/forward.h"
+#include "forward/forward_kernels.h"
 #include "imageio/ppm.h"
 #include "imageio/tool.h"
+#include "luma_config.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ void convert(ppm_input& in, ppm_output& out, int mode)
         const raster rgb = ppm_read_raster(in, w, h);
         // Any other mode, 1 included, keeps full chroma.
         const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
-        const double* m = forward_matrix;
+        const double* m = luma::forward_matrix;
         ycc = lumasplit_decimated(rgb.get(), w, h, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
     ppm_write_image(out, w, h, ycc);

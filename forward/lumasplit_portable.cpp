@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
+namespace luma {
 namespace {
 
 struct tables {
     std::int64_t t[9][256];    // k * v / 10000 in 32.32, chroma offset in Cb's and Cr's first column
     unsigned char inexact[3];  // 0xff where a non-integer weight meets input i
 
-    std::int64_t row(int r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
+    constexpr std::int64_t row(int r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
         return t[3 * r][red] + t[3 * r + 1][green] + t[3 * r + 2][blue];
     }
@@ -20,11 +21,30 @@ struct tables {
     // A sample whose numerator may be a multiple of 10000 is decided by the
     // doubles, unless every sample meeting a non-integer weight is zero: then
     // every term is exact and so is the sum.
-    bool exact(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
+    constexpr bool exact(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
         return ((red & inexact[0]) | (green & inexact[1]) | (blue & inexact[2])) == 0;
     }
 };
+
+// Tables in 32.32 fixed point for a usable form.
+constexpr tables make_tables(const integer_matrix& m)
+{
+    tables n{};
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v) + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
+    for (int i = 0; i < 3; ++i)
+        n.inexact[i] = m.inexact[i] ? 0xff : 0;
+    return n;
+}
+
+// The matrix of the tools and the library has its tables built at compile
+// time, in read-only storage: a call then needs no 18 KiB of the caller's
+// stack, which a small thread may not have.
+constexpr integer_matrix forward_form = lumasplit_integer_form(forward_matrix);
+static_assert(forward_form.usable);
+constexpr tables forward_tables = make_tables(forward_form);
 
 // Every numerator is at least 0 (lumasplit_integer_form), so the integer
 // part is the value truncated toward zero.
@@ -78,6 +98,17 @@ void convert(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, s
     }
 }
 
+void convert_runs(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                  std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+{
+    if (group == 2)
+        convert<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+    else if (group == 4)
+        convert<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+    else
+        convert<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+}
+
 }  // namespace
 
 void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
@@ -89,17 +120,14 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, st
         lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
         return;
     }
-    tables n;
-    for (int k = 0; k < 9; ++k)
-        for (int v = 0; v < 256; ++v)
-            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v)
-                        + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
-    for (int i = 0; i < 3; ++i)
-        n.inexact[i] = m.inexact[i] ? 0xff : 0;
-    if (group == 2)
-        convert<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
-    else if (group == 4)
-        convert<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
-    else
-        convert<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+    if (same_weights(m, forward_form)) {
+        convert_runs(forward_tables, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+        return;
+    }
+    // Another matrix, which only a direct caller of the core has: its tables
+    // on the stack.
+    const tables n = make_tables(m);
+    convert_runs(n, rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }
+
+}  // namespace luma

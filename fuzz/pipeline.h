@@ -13,6 +13,9 @@
 #include "imageio/ppm.h"
 #include "kernels/kernel.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 // Checks that `out` (size bytes) is exactly "P6\n<w> <h>\n255\n" followed by
 // the raster bytes, and returns the offset of what follows the raster.
 inline std::size_t check_written_image(const char* out, std::size_t size, int width, int height,

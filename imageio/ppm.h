@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "imageio/ppm_header_rules.h"
 #include "imageio/raster.h"
 
 // A failure, with its one-line message held in the object itself.
@@ -47,15 +48,10 @@ private:
     char text_[256];
 };
 
-struct image_header {
-    int width;
-    int height;
-};
-
-// Header lines are held in a buffer of this many bytes (newline not counted).
-// Longer lines are consumed whole but only their first bytes are kept, so the
-// two numbers of a size line must lie within them.
-inline constexpr std::size_t ppm_line_max = 96;
+// The width and height, and the room for a header line, as the core's header
+// rules have them.
+using luma::image_header;
+using luma::ppm_line_max;
 
 // The input side: a descriptor and what has been read from it but not yet
 // consumed. Start it as `ppm_input in{fd};` (it holds its own 64 KiB buffer,

@@ -2,13 +2,24 @@
 // The header rules of the P6 stream, apart from where the bytes come from:
 // the stream reader feeds them lines from a descriptor, the library lines
 // from a caller's buffer, so both accept and refuse alike, in the same words.
-// Nothing here throws or allocates.
+// Part of the core: nothing here does I/O, throws or allocates.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 
-#include "imageio/ppm.h"
+namespace luma {
+
+// The two numbers of the size line.
+struct image_header {
+    int width;
+    int height;
+};
+
+// Header lines are held in a buffer of this many bytes (newline not counted).
+// Longer lines are consumed whole but only their first bytes are kept, so the
+// two numbers of a size line must lie within them.
+inline constexpr std::size_t ppm_line_max = 96;
 
 // One header line as held: its first ppm_line_max bytes (newline not
 // counted), and whether it went on past them.
@@ -57,3 +68,5 @@ ppm_scan ppm_scan_header(NextLine next, const char* magic, const std::size_t& ma
         return ppm_scan::refused;
     return next(line) ? ppm_scan::header : ppm_scan::ended;
 }
+
+}  // namespace luma

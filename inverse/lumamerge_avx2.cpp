@@ -5,7 +5,9 @@
 #include "inverse/inverse_kernels.h"
 #include "kernels/avx2_pixels.h"
 
-void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, std::uint8_t* out_rows,
+namespace luma {
+
+LUMA_AVX2 void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, std::uint8_t* out_rows,
                          std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
 {
     const integer_matrix m = integer_form(d);
@@ -56,3 +58,5 @@ void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, s
         lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, width - i, d);
     }
 }
+
+}  // namespace luma

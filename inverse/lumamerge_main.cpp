@@ -6,6 +6,7 @@
 #include "imageio/ppm.h"
 #include "imageio/tool.h"
 #include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void convert(ppm_input& in, ppm_output& out, int)
     raster rgb;
     {
         const raster ycc = ppm_read_raster(in, w, h);
-        const double* m = inverse_matrix;
+        const double* m = luma::inverse_matrix;
         rgb = lumamerge(ycc.get(), w, h, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
     ppm_write_image(out, w, h, rgb);

@@ -6,7 +6,31 @@
 
 #include <algorithm>
 
+namespace luma {
+
 namespace {
+
+// k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and Cr
+// less 128, so that a sample adding nothing is 0, 128, 128).
+struct tables {
+    std::int64_t t[9][256];
+};
+
+constexpr tables make_tables(const integer_matrix& m)
+{
+    tables n{};
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
+    return n;
+}
+
+// The matrix of the tools and the library has its tables built at compile
+// time, in read-only storage: a call then needs no 18 KiB of the caller's
+// stack, which a small thread may not have.
+constexpr integer_matrix inverse_form = integer_form(inverse_matrix);
+static_assert(inverse_form.usable);
+constexpr tables inverse_tables = make_tables(inverse_form);
 
 void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std::uint8_t* ycc, std::uint8_t* out,
              std::size_t pixels, const double d[9])
@@ -45,12 +69,16 @@ void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, st
         lumamerge_rows_reference(ycc, ycc_stride, out, out_stride, width, rows, d);
         return;
     }
-    // k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and
-    // Cr less 128, so that a sample adding nothing is 0, 128, 128).
-    std::int64_t t[9][256];
-    for (int k = 0; k < 9; ++k)
-        for (int v = 0; v < 256; ++v)
-            t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
+    if (same_weights(m, inverse_form)) {
+        for (std::size_t y = 0; y < rows; ++y)
+            convert(inverse_tables.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+        return;
+    }
+    // Another matrix, which only a direct caller of the core has: its tables
+    // on the stack.
+    const tables n = make_tables(m);
     for (std::size_t y = 0; y < rows; ++y)
-        convert(t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+        convert(n.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
 }
+
+}  // namespace luma

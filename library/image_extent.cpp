@@ -2,6 +2,7 @@
 // Argument checks shared by the library's image conversions.
 #include "library/image_extent.h"
 
+namespace luma {
 namespace {
 
 // The bytes from a row's start to the end of the last row, or 0 when that
@@ -45,3 +46,5 @@ luma_status check_image_pair(const std::uint8_t* src, std::size_t src_stride, co
         return LUMA_INVALID_ARGUMENT;
     return LUMA_OK;
 }
+
+}  // namespace luma

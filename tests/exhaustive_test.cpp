@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "forward/forward.h"
+#include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
 #include "tests/support/streams.h"
+
+// The core's names, unqualified.
+using namespace luma;
 
 namespace {
 

@@ -20,6 +20,9 @@
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/streams.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 namespace {
 
 const std::vector<std::uint8_t>& all_triples()

@@ -18,6 +18,9 @@
 #include "luma.h"
 #include "tests/support/header_cases.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 namespace {
 
 constexpr int side = 4096;  // 4096 x 4096 pixels hold all 2^24 triples

@@ -13,6 +13,9 @@
 #include "inverse/listing_kernels.h"
 #include "tests/support/guarded_buffer.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 namespace {
 
 // What printf("%d %d %d\n") writes for the pixels.
