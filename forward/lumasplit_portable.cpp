@@ -109,6 +109,17 @@ void convert_runs(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stri
         convert<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
 }
 
+// Another matrix, which only a direct caller of the core has: its tables on
+// the stack, in a frame of its own that the tools' matrix never enters.
+[[gnu::noinline]] void convert_runs_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb,
+                                                    std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+                                                    std::size_t width, std::size_t rows, std::size_t group,
+                                                    const double c[9])
+{
+    const tables n = make_tables(m);
+    convert_runs(n, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+}
+
 }  // namespace
 
 void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
@@ -124,10 +135,7 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, st
         convert_runs(forward_tables, rgb, rgb_stride, out, out_stride, width, rows, group, c);
         return;
     }
-    // Another matrix, which only a direct caller of the core has: its tables
-    // on the stack.
-    const tables n = make_tables(m);
-    convert_runs(n, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    convert_runs_with_own_tables(m, rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }
 
 }  // namespace luma

@@ -59,6 +59,17 @@ void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std
     }
 }
 
+// Another matrix, which only a direct caller of the core has: its tables on
+// the stack, in a frame of its own that the tools' matrix never enters.
+[[gnu::noinline]] void convert_with_own_tables(const integer_matrix& m, const std::uint8_t* ycc,
+                                               std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
+                                               std::size_t width, std::size_t rows, const double d[9])
+{
+    const tables n = make_tables(m);
+    for (std::size_t y = 0; y < rows; ++y)
+        convert(n.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+}
+
 }  // namespace
 
 void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
@@ -74,11 +85,7 @@ void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, st
             convert(inverse_tables.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
         return;
     }
-    // Another matrix, which only a direct caller of the core has: its tables
-    // on the stack.
-    const tables n = make_tables(m);
-    for (std::size_t y = 0; y < rows; ++y)
-        convert(n.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+    convert_with_own_tables(m, ycc, ycc_stride, out, out_stride, width, rows, d);
 }
 
 }  // namespace luma

@@ -54,9 +54,11 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
         return LUMA_NEED_MORE_INPUT;
     case luma::ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;
     }
-    // Both below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits.
+    // Both below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits. The header
+    // and the raster together must be addressable as one object.
     const std::uint64_t bytes_needed = 3 * static_cast<std::uint64_t>(found.width) * static_cast<std::uint64_t>(found.height);
-    if (bytes_needed > static_cast<std::uint64_t>(PTRDIFF_MAX) || bytes_needed > SIZE_MAX - at) {
+    constexpr auto limit = static_cast<std::uint64_t>(PTRDIFF_MAX);
+    if (bytes_needed > limit || at > limit - bytes_needed) {
         luma::ppm_refusalf(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
                 found.height);
         tell(message, message_size, reason);
