@@ -19,25 +19,12 @@
 #include "kernels/integer_matrix.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/streams.h"
+#include "tests/support/bytes.h"
 
 // The core's names, unqualified.
 using namespace luma;
 
 namespace {
-
-const std::vector<std::uint8_t>& all_triples()
-{
-    static const std::vector<std::uint8_t> triples = [] {
-        std::vector<std::uint8_t> t(3u << 24);
-        for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-            t[3 * i] = static_cast<std::uint8_t>(i >> 16);
-            t[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-            t[3 * i + 2] = static_cast<std::uint8_t>(i);
-        }
-        return t;
-    }();
-    return triples;
-}
 
 struct named_matrix {
     const char* name;

@@ -17,27 +17,14 @@
 #include "inverse/inverse_kernels.h"
 #include "luma.h"
 #include "tests/support/header_cases.h"
+#include "tests/support/bytes.h"
 
 // The core's names, unqualified.
 using namespace luma;
 
 namespace {
 
-constexpr int side = 4096;  // 4096 x 4096 pixels hold all 2^24 triples
-
-const std::vector<std::uint8_t>& all_triples()
-{
-    static const std::vector<std::uint8_t> t = [] {
-        std::vector<std::uint8_t> v(3u << 24);
-        for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-            v[3 * i] = static_cast<std::uint8_t>(i >> 16);
-            v[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-            v[3 * i + 2] = static_cast<std::uint8_t>(i);
-        }
-        return v;
-    }();
-    return t;
-}
+constexpr int side = all_triples_side;
 
 std::vector<std::uint8_t> noise(std::size_t bytes, std::uint32_t seed)
 {
