@@ -90,6 +90,11 @@ image_header ppm_read_header(ppm_input& in);
 // on standard error and status 1 (see ppm_set_program_name).
 raster ppm_read_raster(ppm_input& in, int width, int height);
 
+// The one sentence for an image of width x height pixels (neither negative)
+// whose memory cannot be had, "out of memory for a WxH image (N bytes)", into
+// `out` (`room` bytes, not 0; always terminated, cut to fit).
+void ppm_out_of_memory_text(int width, int height, char* out, std::size_t room) noexcept;
+
 // The name put in front of the message that ends the process when a mapped
 // input shrinks ("<name>: input ends after ..."). Set once, before reading.
 void ppm_set_program_name(const char* name) noexcept;

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 namespace luma {
 
@@ -15,6 +16,24 @@ struct image_header {
     int width;
     int height;
 };
+
+// The raster's byte count, 3 * width * height, for a width and height that
+// are not negative. Both are below 2^31, so the count is below 3 * 2^62 and
+// cannot wrap in 64 bits.
+constexpr std::uint64_t image_bytes(int width, int height)
+{
+    return 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
+// Whether an image of that size, with `before` bytes ahead of its raster
+// (the library's header), fits in one object: at most PTRDIFF_MAX bytes,
+// the most any object, or any difference of pointers, may span.
+constexpr bool image_bytes_fit(int width, int height, std::uint64_t before = 0)
+{
+    constexpr auto limit = static_cast<std::uint64_t>(PTRDIFF_MAX);
+    const std::uint64_t bytes = image_bytes(width, height);
+    return bytes <= limit && before <= limit - bytes;
+}
 
 // Header lines are held in a buffer of this many bytes (newline not counted).
 // Longer lines are consumed whole but only their first bytes are kept, so the

@@ -82,11 +82,10 @@ int tool_run(const char* terminal_message, void (*convert)(ppm_input&, ppm_outpu
         return 0;
     } catch (const std::bad_alloc&) {
         const image_header h = standard_input.header;
-        if (standard_input.have_header && raster_size_fits(h.width, h.height))
-            tool_reportf("out of memory for a %dx%d image (%zu bytes)", h.width, h.height,
-                         static_cast<std::size_t>(3 * static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height)));
-        else
-            tool_report("out of memory");
+        char text[128] = "out of memory";
+        if (standard_input.have_header)
+            ppm_out_of_memory_text(h.width, h.height, text, sizeof text);
+        tool_report(text);
     } catch (const std::exception& e) {
         tool_report(e.what());
     } catch (...) {

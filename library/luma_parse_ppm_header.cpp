@@ -54,11 +54,8 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
         return LUMA_NEED_MORE_INPUT;
     case luma::ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;
     }
-    // Both below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits. The header
-    // and the raster together must be addressable as one object.
-    const std::uint64_t bytes_needed = 3 * static_cast<std::uint64_t>(found.width) * static_cast<std::uint64_t>(found.height);
-    constexpr auto limit = static_cast<std::uint64_t>(PTRDIFF_MAX);
-    if (bytes_needed > limit || at > limit - bytes_needed) {
+    // The header and the raster together must fit in one object.
+    if (!luma::image_bytes_fit(found.width, found.height, at)) {
         luma::ppm_refusalf(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
                 found.height);
         tell(message, message_size, reason);
@@ -67,6 +64,6 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
     header->width = found.width;
     header->height = found.height;
     header->raster_offset = at;
-    header->raster_bytes = static_cast<std::size_t>(bytes_needed);
+    header->raster_bytes = static_cast<std::size_t>(luma::image_bytes(found.width, found.height));
     return LUMA_OK;
 }
