@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Chroma decimation by runs of pixels: the reference loop, the portable one,
+// Chroma decimation by groups of pixels: the reference loop, the portable one,
 // and the choice of kernel, shared by coldown_422 and coldown_411.
 #include "forward/forward_kernels.h"
 
@@ -23,7 +23,7 @@ void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size
 
 namespace {
 
-// A whole run at a time, its length known to the compiler.
+// A whole group at a time, its length known to the compiler.
 template <std::size_t group>
 void decimate(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows)
 {

@@ -27,8 +27,8 @@ raster lumasplit(const std::uint8_t* rgb, int width, int height,
 // left pixel; an odd last column keeps its own. Y is unchanged.
 raster coldown_422(const std::uint8_t* ycc, int width, int height);
 
-// 4:1:1: every run of columns 4k..4k+3 of a row takes the Cb and Cr of column
-// 4k; a shorter last run takes those of its own first pixel. Y is unchanged.
+// 4:1:1: every group of columns 4k..4k+3 of a row takes the Cb and Cr of
+// column 4k; a shorter last group takes those of its own first pixel. Y is unchanged.
 raster coldown_411(const std::uint8_t* ycc, int width, int height);
 
 // The transform and the decimation in one pass, as the tool runs them: for

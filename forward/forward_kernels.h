@@ -6,8 +6,8 @@
 //
 // A transform kernel converts `rows` rows of `width` RGB pixels at `rgb` into
 // Y/Cb/Cr at `out` with the matrix c[0..8] (forward.h gives the equations)
-// and gives every run of `group` pixels of a row (1, 2 or 4; a shorter last
-// run at the end of a row) the Cb and Cr of the run's first pixel, so a group
+// and gives every group of `group` pixels of a row (1, 2 or 4; a shorter last
+// group at the end of a row) the Cb and Cr of the group's first pixel, so a group
 // of 2 or 4 yields the bytes of coldown_422 or coldown_411 applied to the
 // full-chroma result. A decimator kernel does that sharing alone, from the
 // Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
@@ -46,9 +46,9 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
                   std::size_t group);
 
 // The bodies. The reference transform evaluates every pixel in doubles, one
-// rounding per operation, in the order that defines the results; `run` is
-// `pixels` pixels of one row starting at a run boundary.
-void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
+// rounding per operation, in the order that defines the results, on
+// `pixels` pixels of one row from the start of a group.
+void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
                              const double c[9]);
 void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
                               std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
@@ -60,7 +60,7 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, st
                              const double c[9]);
 void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                             std::size_t group);
-// A whole run at a time. The decimation has no SIMD body: the tools and the
+// A whole group at a time. The decimation has no SIMD body: the tools and the
 // library share the chroma inside the transform, and coldown_422 and
 // coldown_411 stand as the reference that the tests hold that to.
 void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,

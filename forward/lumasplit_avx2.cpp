@@ -8,7 +8,7 @@
 namespace luma {
 namespace {
 
-// Chroma lanes of a run's later pixels from its first: runs of 2 or 4 start
+// Chroma lanes of a group's later pixels from its first: groups of 2 or 4 start
 // at pixels 0 and 4 of a block, as blocks start at multiples of 8 in a row.
 template <int group>
 LUMA_AVX2 __m256i share(__m256i v)
@@ -22,7 +22,7 @@ LUMA_AVX2 __m256i share(__m256i v)
 }
 
 template <int group>
-LUMA_AVX2 void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
+LUMA_AVX2 void transform_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
                   std::size_t width, std::size_t height, const double c[9], const integer_matrix& m)
 {
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
@@ -56,14 +56,14 @@ LUMA_AVX2 void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std
             if (!_mm256_testz_si256(multiples, multiples)) {
                 const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
                 if (!_mm256_testz_si256(boundary, boundary)) {
-                    lumasplit_run_reference(src + 3 * x, dst + 3 * x, 8, group, c);
+                    lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, 8, group, c);
                     continue;
                 }
             }
             avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
         }
-        // The last pixels of the row start a run too.
-        lumasplit_run_reference(src + 3 * x, dst + 3 * x, width - x, group, c);
+        // The last pixels of the row start a group too.
+        lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, width - x, group, c);
     }
 }
 
@@ -74,11 +74,11 @@ LUMA_AVX2 void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stri
 {
     const integer_matrix m = lumasplit_integer_form(c);
     if (m.usable && group == 1)
-        convert_rows<1>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
+        transform_rows<1>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
     else if (m.usable && group == 2)
-        convert_rows<2>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
+        transform_rows<2>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
     else if (m.usable && group == 4)
-        convert_rows<4>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
+        transform_rows<4>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
     else
         lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }

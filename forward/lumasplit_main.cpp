@@ -60,7 +60,7 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
-void convert(ppm_input& in, ppm_output& out, int mode)
+void run_pipeline(ppm_input& in, ppm_output& out, int mode)
 {
     const image_header header = ppm_read_header(in);
     const int w = header.width;
@@ -103,5 +103,5 @@ int main(int argc, char** argv)
         return 1;
     }
     return tool_run("standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm",
-                    convert, mode);
+                    run_pipeline, mode);
 }

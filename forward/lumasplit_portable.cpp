@@ -62,13 +62,14 @@ bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
 }
 
 template <std::size_t group>
-void convert(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-             std::size_t out_stride, std::size_t width, std::size_t rows, const double c[9])
+[[gnu::always_inline]] inline void transform(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride,
+                                             std::uint8_t* out, std::size_t out_stride, std::size_t width,
+                                             std::size_t rows, const double c[9])
 {
     for (std::size_t y = 0; y < rows; ++y) {
         const std::uint8_t* src = rgb + rgb_stride * y;
         std::uint8_t* dst = out + out_stride * y;
-        // One run at a time: its first pixel's chroma, then every pixel's Y.
+        // One group at a time: its first pixel's chroma, then every pixel's Y.
         for (std::size_t x = 0; x < width; x += group) {
             const std::size_t pixels = std::min(group, width - x);
             const std::uint8_t* s = src + 3 * x;
@@ -86,7 +87,7 @@ void convert(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, s
             }
             // Rare: look at the samples only then.
             if (boundary && !all_exact(n, s, pixels)) {
-                lumasplit_run_reference(s, d, pixels, group, c);
+                lumasplit_pixels_reference(s, d, pixels, group, c);
                 continue;
             }
             for (std::size_t j = 0; j < pixels; ++j) {
@@ -98,26 +99,30 @@ void convert(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, s
     }
 }
 
-void convert_runs(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                  std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+// Inlined into each caller, so that the tables' address is known there (the
+// static ones, or a frame's own): passed as a pointer instead, every lookup
+// costs an address computation, and the kernel measurably slows.
+[[gnu::always_inline]] inline void transform_groups(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride,
+                                                    std::uint8_t* out, std::size_t out_stride, std::size_t width,
+                                                    std::size_t rows, std::size_t group, const double c[9])
 {
     if (group == 2)
-        convert<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+        transform<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
     else if (group == 4)
-        convert<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+        transform<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
     else
-        convert<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+        transform<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
 }
 
 // Another matrix, which only a direct caller of the core has: its tables on
 // the stack, in a frame of its own that the tools' matrix never enters.
-[[gnu::noinline]] void convert_runs_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb,
+[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb,
                                                     std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
                                                     std::size_t width, std::size_t rows, std::size_t group,
                                                     const double c[9])
 {
     const tables n = make_tables(m);
-    convert_runs(n, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    transform_groups(n, rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }
 
 }  // namespace
@@ -132,10 +137,10 @@ void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, st
         return;
     }
     if (same_weights(m, forward_form)) {
-        convert_runs(forward_tables, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+        transform_groups(forward_tables, rgb, rgb_stride, out, out_stride, width, rows, group, c);
         return;
     }
-    convert_runs_with_own_tables(m, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    transform_with_own_tables(m, rgb, rgb_stride, out, out_stride, width, rows, group, c);
 }
 
 }  // namespace luma

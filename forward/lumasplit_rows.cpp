@@ -13,7 +13,7 @@ static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in dou
 
 namespace luma {
 
-void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
+void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
                              const double c[9])
 {
     // Y  = (R*c0 + G*c1) + B*c2
@@ -29,7 +29,7 @@ void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::si
         const double y = (r * c[0] + g * c[1]) + b * c[2];
         out[p] = static_cast<std::uint8_t>(static_cast<int>(y));
         const std::size_t first = 3 * (i - i % group);
-        if (first != p) {  // a later pixel of a run: the run's first chroma
+        if (first != p) {  // a later pixel of a group: the group's first chroma
             out[p + 1] = out[first + 1];
             out[p + 2] = out[first + 2];
             continue;
@@ -46,7 +46,7 @@ void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, s
                               const double c[9])
 {
     for (std::size_t y = 0; y < rows; ++y)
-        lumasplit_run_reference(rgb + rgb_stride * y, out + out_stride * y, width, group, c);
+        lumasplit_pixels_reference(rgb + rgb_stride * y, out + out_stride * y, width, group, c);
 }
 
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
@@ -56,7 +56,7 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, s
         return;
     if (group <= 1) {
         group = 1;
-        if (rgb_stride == 3 * width && out_stride == 3 * width) {  // no runs, no gaps: one long row
+        if (rgb_stride == 3 * width && out_stride == 3 * width) {  // no groups, no gaps: one long row
             width *= rows;
             rows = 1;
             rgb_stride = out_stride = 3 * width;

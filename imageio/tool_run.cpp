@@ -71,14 +71,14 @@ void tool_reportf(const char* format, ...) noexcept
     tool_report(text);
 }
 
-int tool_run(const char* terminal_message, void (*convert)(ppm_input&, ppm_output&, int), int arg) noexcept
+int tool_run(const char* terminal_message, void (*pipeline)(ppm_input&, ppm_output&, int), int arg) noexcept
 {
     if (isatty(standard_input.fd)) {
         tool_report(terminal_message);
         return 1;
     }
     try {
-        convert(standard_input, standard_output, arg);
+        pipeline(standard_input, standard_output, arg);
         return 0;
     } catch (const std::bad_alloc&) {
         const image_header h = standard_input.header;

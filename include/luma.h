@@ -56,9 +56,9 @@ typedef enum luma_status {
 } luma_status;
 
 /* How Y/Cb/Cr keeps its chroma: every pixel its own (4:4:4), each pair of
- * pixels along a row that of its left pixel (4:2:2), or each run of four
+ * pixels along a row that of its left pixel (4:2:2), or each group of four
  * along a row that of its first (4:1:1). A row's last pixels, when fewer,
- * share those of their own first. The values are the run lengths. */
+ * share those of their own first. The values are the groups' lengths. */
 typedef enum luma_chroma {
     LUMA_CHROMA_444 = 1,
     LUMA_CHROMA_422 = 2,

@@ -10,7 +10,7 @@
 
 namespace {
 
-void convert(ppm_input& in, ppm_output& out, int)
+void run_pipeline(ppm_input& in, ppm_output& out, int)
 {
     // Everything the run needs is had before the first byte goes out, so a
     // lack of memory never leaves the image without its listing.
@@ -40,5 +40,5 @@ int main()
 {
     tool_start("lumamerge");
     return tool_run("standard input is a terminal; expected a Y/Cb/Cr PPM image, e.g. lumamerge < in.ppm > out.ppm",
-                    convert, 0);
+                    run_pipeline, 0);
 }

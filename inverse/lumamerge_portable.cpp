@@ -32,8 +32,12 @@ constexpr integer_matrix inverse_form = integer_form(inverse_matrix);
 static_assert(inverse_form.usable);
 constexpr tables inverse_tables = make_tables(inverse_form);
 
-void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std::uint8_t* ycc, std::uint8_t* out,
-             std::size_t pixels, const double d[9])
+// Inlined into each caller, so that the tables' address is known there (the
+// static ones, or a frame's own): passed as a pointer instead, every lookup
+// costs an address computation, and the kernel measurably slows.
+[[gnu::always_inline]] inline void transform_pixels(const std::int64_t (&t)[9][256], const integer_matrix& m,
+                                                    const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels,
+                                                    const double d[9])
 {
     for (std::size_t i = 0; i < pixels; ++i) {
         // Samples into locals first: stores through `out` could alias them.
@@ -61,13 +65,13 @@ void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std
 
 // Another matrix, which only a direct caller of the core has: its tables on
 // the stack, in a frame of its own that the tools' matrix never enters.
-[[gnu::noinline]] void convert_with_own_tables(const integer_matrix& m, const std::uint8_t* ycc,
+[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* ycc,
                                                std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                                                std::size_t width, std::size_t rows, const double d[9])
 {
     const tables n = make_tables(m);
     for (std::size_t y = 0; y < rows; ++y)
-        convert(n.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+        transform_pixels(n.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
 }
 
 }  // namespace
@@ -82,10 +86,10 @@ void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, st
     }
     if (same_weights(m, inverse_form)) {
         for (std::size_t y = 0; y < rows; ++y)
-            convert(inverse_tables.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+            transform_pixels(inverse_tables.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
         return;
     }
-    convert_with_own_tables(m, ycc, ycc_stride, out, out_stride, width, rows, d);
+    transform_with_own_tables(m, ycc, ycc_stride, out, out_stride, width, rows, d);
 }
 
 }  // namespace luma
