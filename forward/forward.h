@@ -14,10 +14,11 @@
 
 #include "imageio/raster.h"
 
-// RGB to Y/Cb/Cr with the matrix c0..c8 (the tool's is luma::forward_matrix); 128 is added to Cb and Cr here, not
-// carried in the matrix. Each sample is the value truncated toward zero, low
-// eight bits kept; the matrix must keep every value within the range of int
-// (the forward matrix keeps them in [0, 256)).
+// RGB to Y/Cb/Cr with the matrix c0..c8 (the tool's is luma::forward_matrix);
+// 128 is added to Cb and Cr here, not carried in the matrix. Each sample is
+// the value truncated toward zero, low eight bits kept; the matrix must keep
+// every value within the range of int (the forward matrix keeps them in
+// [0, 256)).
 raster lumasplit(const std::uint8_t* rgb, int width, int height,
                  double c0, double c1, double c2,
                  double c3, double c4, double c5,
@@ -28,7 +29,8 @@ raster lumasplit(const std::uint8_t* rgb, int width, int height,
 raster coldown_422(const std::uint8_t* ycc, int width, int height);
 
 // 4:1:1: every group of columns 4k..4k+3 of a row takes the Cb and Cr of
-// column 4k; a shorter last group takes those of its own first pixel. Y is unchanged.
+// column 4k; a shorter last group takes those of its own first pixel. Y is
+// unchanged.
 raster coldown_411(const std::uint8_t* ycc, int width, int height);
 
 // The transform and the decimation in one pass, as the tool runs them: for

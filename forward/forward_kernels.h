@@ -5,11 +5,11 @@
 // I/O or throws.
 //
 // A transform kernel converts `rows` rows of `width` RGB pixels at `rgb` into
-// Y/Cb/Cr at `out` with the matrix c[0..8] (forward.h gives the equations)
-// and gives every group of `group` pixels of a row (1, 2 or 4; a shorter last
-// group at the end of a row) the Cb and Cr of the group's first pixel, so a group
-// of 2 or 4 yields the bytes of coldown_422 or coldown_411 applied to the
-// full-chroma result. A decimator kernel does that sharing alone, from the
+// Y/Cb/Cr at `out` with the matrix c[0..8] (forward/lumasplit_rows.cpp gives
+// the equations) and gives every group of `group` pixels of a row (1, 2 or 4;
+// a shorter last group at the end of a row) the Cb and Cr of the group's
+// first pixel, so that groups of 2 or 4 yield the bytes of coldown_422 or
+// coldown_411 applied to the full-chroma result. A decimator kernel does that sharing alone, from the
 // Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
 // reference kernel, and reads and writes nothing outside the 3 * width bytes
 // of each row (rows lie one after another, or a stride apart where the

@@ -22,8 +22,9 @@ LUMA_AVX2 __m256i share(__m256i v)
 }
 
 template <int group>
-LUMA_AVX2 void transform_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                  std::size_t width, std::size_t height, const double c[9], const integer_matrix& m)
+LUMA_AVX2 void transform_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                              std::size_t out_stride, std::size_t width, std::size_t height, const double c[9],
+                              const integer_matrix& m)
 {
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
     // pairs (R, G) and (B, 128) of each pixel; off is 10000 for chroma.
@@ -69,8 +70,9 @@ LUMA_AVX2 void transform_rows(const std::uint8_t* rgb, std::size_t rgb_stride, s
 
 }  // namespace
 
-LUMA_AVX2 void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                         std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+LUMA_AVX2 void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                                   std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
+                                   const double c[9])
 {
     const integer_matrix m = lumasplit_integer_form(c);
     if (m.usable && group == 1)

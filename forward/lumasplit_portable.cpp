@@ -33,7 +33,8 @@ constexpr tables make_tables(const integer_matrix& m)
     tables n{};
     for (int k = 0; k < 9; ++k)
         for (int v = 0; v < 256; ++v)
-            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v) + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
+            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v)
+                        + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
     for (int i = 0; i < 3; ++i)
         n.inexact[i] = m.inexact[i] ? 0xff : 0;
     return n;

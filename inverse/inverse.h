@@ -9,9 +9,9 @@
 #include "imageio/ppm.h"
 #include "imageio/raster.h"
 
-// Y/Cb/Cr to RGB with the matrix d0..d8 (the tool's is luma::inverse_matrix,
-// whose equations inverse/inverse_kernels.h gives); 128 is taken from Cb and Cr here, not
-// carried in the matrix. Each value above 255 gives 255, below 0 gives 0, and
+// Y/Cb/Cr to RGB with the matrix d0..d8 (the tool's is luma::inverse_matrix;
+// inverse/lumamerge_rows.cpp gives the equations); 128 is taken from Cb and
+// Cr here, not carried in the matrix. Each value above 255 gives 255, below 0 gives 0, and
 // any other is truncated toward zero. Reads a raster of width x height pixels
 // (decimated or not), never changes it, and returns a new raster that the
 // caller owns. A negative width or height throws std::invalid_argument, a

@@ -8,7 +8,7 @@
 namespace luma {
 
 LUMA_AVX2 void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, std::uint8_t* out_rows,
-                         std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
+                                   std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
 {
     const integer_matrix m = integer_form(d);
     if (!m.usable) {
