@@ -13,9 +13,6 @@
 #include "imageio/ppm.h"
 #include "kernels/kernel.h"
 
-// The core's names, unqualified.
-using namespace luma;
-
 // Checks that `out` (size bytes) is exactly "P6\n<w> <h>\n255\n" followed by
 // the raster bytes, and returns the offset of what follows the raster.
 inline std::size_t check_written_image(const char* out, std::size_t size, int width, int height,
@@ -47,11 +44,11 @@ template <class Run>
 void check_kernels(const char* stage, const std::uint8_t* want, std::size_t bytes, Run run)
 {
     std::vector<std::uint8_t> got(bytes);
-    for (kernel k : kernels_built) {
-        if (!kernel_runs_here(k))
+    for (luma::kernel k : luma::kernels_built) {
+        if (!luma::kernel_runs_here(k))
             continue;
         run(k, got.data());
         if (bytes != 0 && std::memcmp(got.data(), want, bytes) != 0)
-            fuzz_fail((std::string(stage) + ": the " + kernel_name(k) + " kernel differs").c_str());
+            fuzz_fail((std::string(stage) + ": the " + luma::kernel_name(k) + " kernel differs").c_str());
     }
 }

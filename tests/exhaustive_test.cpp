@@ -15,8 +15,8 @@
 #include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
-#include "tests/support/streams.h"
 #include "tests/support/bytes.h"
+#include "tests/support/streams.h"
 
 // The core's names, unqualified.
 using namespace luma;

@@ -17,9 +17,9 @@
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "kernels/integer_matrix.h"
+#include "tests/support/bytes.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/streams.h"
-#include "tests/support/bytes.h"
 
 // The core's names, unqualified.
 using namespace luma;

@@ -16,8 +16,8 @@
 #include "forward/forward_kernels.h"
 #include "inverse/inverse_kernels.h"
 #include "luma.h"
-#include "tests/support/header_cases.h"
 #include "tests/support/bytes.h"
+#include "tests/support/header_cases.h"
 
 // The core's names, unqualified.
 using namespace luma;
