@@ -9,9 +9,8 @@
  * Every function works on buffers the caller owns: none allocates memory,
  * does I/O, throws, or keeps state between calls, and all may be called
  * from several threads at once. A call uses at most 8 KiB of the caller's
- * stack (about half of that with glibc, most of it the C library's own
- * formatting; the kernels' tables live in read-only storage), so a thread
- * with a small stack may call any of them. The one choice a process makes is which kernels
+ * stack (about 4 KiB measured with glibc; the kernels' tables live in
+ * read-only storage), so a thread with a small stack may call any of them. The one choice a process makes is which kernels
  * this CPU runs (made once, on first use); results never depend on it.
  *
  * Every function that can fail returns a luma_status, and on failure writes
