@@ -35,7 +35,8 @@ inline constexpr double forward_matrix[9] = {
 };
 
 // The transform with kernel set `k`, of rows `rgb_stride` and `out_stride`
-// bytes apart (at least 3 * width), or of rows one after another.
+// bytes apart (at least 3 * width), or of rows one after another. The stage
+// walks the rows, once for every kernel; the kernels below convert one row.
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
                     std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
@@ -45,31 +46,33 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::s
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group);
 
+// What the stage works out once for all the rows of a call and hands to
+// every row: the matrix, the group, and the matrix's integer form.
+struct lumasplit_setup {
+    const double* c;
+    std::size_t group;
+    integer_matrix m;  // lumasplit_integer_form(c)
+};
+
 // The bodies. The reference transform evaluates every pixel in doubles, one
 // rounding per operation, in the order that defines the results, on
 // `pixels` pixels of one row from the start of a group.
 void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
-                             const double c[9]);
-void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                              const double c[9]);
-// Integer numerators with the double evaluation where they land on a
-// boundary (kernels/integer_matrix.h); the reference for other matrices.
-void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                             const double c[9]);
-void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                            std::size_t group);
-// A whole group at a time. The decimation has no SIMD body: the tools and the
-// library share the chroma inside the transform, and coldown_422 and
-// coldown_411 stand as the reference that the tests hold that to.
-void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                           std::size_t group);
+                                const double c[9]);
+// One row of `width` pixels on integer numerators, with the double
+// evaluation where they land on a boundary (kernels/integer_matrix.h); the
+// reference for other matrices and groups.
+void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
-void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                         std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
+void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #endif
+// One row of `width` pixels, a whole group at a time. The decimation has no
+// SIMD body: the tools and the library share the chroma inside the
+// transform, and coldown_422 and coldown_411 stand as the reference that the
+// tests hold that to.
+void coldown_row_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
+void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
 
 // The offset 128 of Cb and Cr, as a numerator.
 inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;

@@ -63,39 +63,34 @@ bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
 }
 
 template <std::size_t group>
-[[gnu::always_inline]] inline void transform(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride,
-                                             std::uint8_t* out, std::size_t out_stride, std::size_t width,
-                                             std::size_t rows, const double c[9])
+[[gnu::always_inline]] inline void transform(const tables& n, const std::uint8_t* src, std::uint8_t* dst,
+                                             std::size_t width, const double c[9])
 {
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* src = rgb + rgb_stride * y;
-        std::uint8_t* dst = out + out_stride * y;
-        // One group at a time: its first pixel's chroma, then every pixel's Y.
-        for (std::size_t x = 0; x < width; x += group) {
-            const std::size_t pixels = std::min(group, width - x);
-            const std::uint8_t* s = src + 3 * x;
-            std::uint8_t* d = dst + 3 * x;
-            // Every numerator before any store, so that the reference can
-            // still read the samples (`d` may be `s`: in place).
-            const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
-            const std::int64_t cb = n.row(1, r0, g0, b0);
-            const std::int64_t cr = n.row(2, r0, g0, b0);
-            bool boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
-            std::int64_t luma[group];
-            for (std::size_t j = 0; j < pixels; ++j) {
-                luma[j] = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
-                boundary |= decimal_fixed_point_near_integer(luma[j]);
-            }
-            // Rare: look at the samples only then.
-            if (boundary && !all_exact(n, s, pixels)) {
-                lumasplit_pixels_reference(s, d, pixels, group, c);
-                continue;
-            }
-            for (std::size_t j = 0; j < pixels; ++j) {
-                d[3 * j] = sample(luma[j]);
-                d[3 * j + 1] = sample(cb);
-                d[3 * j + 2] = sample(cr);
-            }
+    // One group at a time: its first pixel's chroma, then every pixel's Y.
+    for (std::size_t x = 0; x < width; x += group) {
+        const std::size_t pixels = std::min(group, width - x);
+        const std::uint8_t* s = src + 3 * x;
+        std::uint8_t* d = dst + 3 * x;
+        // Every numerator before any store, so that the reference can still
+        // read the samples (`d` may be `s`: in place).
+        const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
+        const std::int64_t cb = n.row(1, r0, g0, b0);
+        const std::int64_t cr = n.row(2, r0, g0, b0);
+        bool boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
+        std::int64_t luma[group];
+        for (std::size_t j = 0; j < pixels; ++j) {
+            luma[j] = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
+            boundary |= decimal_fixed_point_near_integer(luma[j]);
+        }
+        // Rare: look at the samples only then.
+        if (boundary && !all_exact(n, s, pixels)) {
+            lumasplit_pixels_reference(s, d, pixels, group, c);
+            continue;
+        }
+        for (std::size_t j = 0; j < pixels; ++j) {
+            d[3 * j] = sample(luma[j]);
+            d[3 * j + 1] = sample(cb);
+            d[3 * j + 2] = sample(cr);
         }
     }
 }
@@ -103,45 +98,41 @@ template <std::size_t group>
 // Inlined into each caller, so that the tables' address is known there (the
 // static ones, or a frame's own): passed as a pointer instead, every lookup
 // costs an address computation, and the kernel measurably slows.
-[[gnu::always_inline]] inline void transform_groups(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride,
-                                                    std::uint8_t* out, std::size_t out_stride, std::size_t width,
-                                                    std::size_t rows, std::size_t group, const double c[9])
+[[gnu::always_inline]] inline void transform_groups(const tables& n, const std::uint8_t* rgb, std::uint8_t* out,
+                                                    std::size_t width, std::size_t group, const double c[9])
 {
     if (group == 2)
-        transform<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+        transform<2>(n, rgb, out, width, c);
     else if (group == 4)
-        transform<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+        transform<4>(n, rgb, out, width, c);
     else
-        transform<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+        transform<1>(n, rgb, out, width, c);
 }
 
-// Another matrix, which only a direct caller of the core has: its tables on
-// the stack, in a frame of its own that the tools' matrix never enters.
-[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb,
-                                                    std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                                                    std::size_t width, std::size_t rows, std::size_t group,
-                                                    const double c[9])
+// Another matrix, which only a direct caller of the core has: its tables
+// built for each row (slow, but no call of the tools or the library comes
+// here) on the stack, in a frame of its own that the tools' matrix never
+// enters.
+[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb, std::uint8_t* out,
+                                                 std::size_t width, std::size_t group, const double c[9])
 {
     const tables n = make_tables(m);
-    transform_groups(n, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    transform_groups(n, rgb, out, width, group, c);
 }
 
 }  // namespace
 
-void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                             const double c[9])
+void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width)
 {
-    const integer_matrix m = lumasplit_integer_form(c);
-    if (!m.usable || (group != 1 && group != 2 && group != 4)) {
-        lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    if (!s.m.usable || (s.group != 1 && s.group != 2 && s.group != 4)) {
+        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
         return;
     }
-    if (same_weights(m, forward_form)) {
-        transform_groups(forward_tables, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    if (same_weights(s.m, forward_form)) {
+        transform_groups(forward_tables, rgb, out, width, s.group, s.c);
         return;
     }
-    transform_with_own_tables(m, rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    transform_with_own_tables(s.m, rgb, out, width, s.group, s.c);
 }
 
 }  // namespace luma

@@ -41,14 +41,6 @@ void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std:
     }
 }
 
-void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                              const double c[9])
-{
-    for (std::size_t y = 0; y < rows; ++y)
-        lumasplit_pixels_reference(rgb + rgb_stride * y, out + out_stride * y, width, group, c);
-}
-
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
                     std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
 {
@@ -59,19 +51,23 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, s
         if (rgb_stride == 3 * width && out_stride == 3 * width) {  // no groups, no gaps: one long row
             width *= rows;
             rows = 1;
-            rgb_stride = out_stride = 3 * width;
         }
     }
-    switch (k) {
-    case kernel::reference: lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c); return;
-    case kernel::portable: lumasplit_rows_portable(rgb, rgb_stride, out, out_stride, width, rows, group, c); return;
-    case kernel::avx2:
+    const lumasplit_setup s{c, group, lumasplit_integer_form(c)};
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* const src = rgb + rgb_stride * y;
+        std::uint8_t* const dst = out + out_stride * y;
+        switch (k) {
+        case kernel::reference: lumasplit_pixels_reference(src, dst, width, group, c); break;
+        case kernel::portable: lumasplit_row_portable(s, src, dst, width); break;
+        case kernel::avx2:
 #if LUMA_X86_KERNELS
-        lumasplit_rows_avx2(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+            lumasplit_row_avx2(s, src, dst, width);
 #else
-        lumasplit_rows_portable(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+            lumasplit_row_portable(s, src, dst, width);
 #endif
-        return;
+            break;
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/integer_matrix.h"
 #include "kernels/kernel.h"
 
 namespace luma {
@@ -30,24 +31,29 @@ inline constexpr double inverse_matrix[9] = {
 
 // The transform with kernel set `k`: of `pixels` pixels one after another,
 // or of `rows` rows of `width` pixels, `ycc_stride` and `out_stride` bytes
-// apart (at least 3 * width).
+// apart (at least 3 * width). The stage walks the rows, once for every
+// kernel; the kernels below convert one row.
 void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                     std::size_t width, std::size_t rows, const double d[9]);
 
+// What the stage works out once for all the rows of a call and hands to
+// every row: the matrix and its integer form.
+struct lumamerge_setup {
+    const double* d;
+    integer_matrix m;  // integer_form(d)
+};
+
 // The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
-void lumamerge_rows_reference(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9]);
 
-// Integer numerators (kernels/integer_matrix.h), with the reference where
-// one lands on a boundary; the reference for matrices of another form.
-void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9]);
+// One row of `width` pixels on integer numerators (kernels/integer_matrix.h),
+// with the reference where one lands on a boundary; the reference for
+// matrices of another form.
+void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
 #if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
-void lumamerge_rows_avx2(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
-                         std::size_t width, std::size_t rows, const double d[9]);
+void lumamerge_row_avx2(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
 #endif
 
 }  // namespace luma

@@ -63,33 +63,27 @@ constexpr tables inverse_tables = make_tables(inverse_form);
     }
 }
 
-// Another matrix, which only a direct caller of the core has: its tables on
-// the stack, in a frame of its own that the tools' matrix never enters.
-[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* ycc,
-                                               std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
-                                               std::size_t width, std::size_t rows, const double d[9])
+// Another matrix, which only a direct caller of the core has: its tables
+// built for each row (slow, but no call of the tools or the library comes
+// here) on the stack, in a frame of its own that the tools' matrix never
+// enters.
+[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* ycc, std::uint8_t* out,
+                                                 std::size_t width, const double d[9])
 {
     const tables n = make_tables(m);
-    for (std::size_t y = 0; y < rows; ++y)
-        transform_pixels(n.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+    transform_pixels(n.t, m, ycc, out, width, d);
 }
 
 }  // namespace
 
-void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
+void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width)
 {
-    const integer_matrix m = integer_form(d);
-    if (!m.usable) {
-        lumamerge_rows_reference(ycc, ycc_stride, out, out_stride, width, rows, d);
-        return;
-    }
-    if (same_weights(m, inverse_form)) {
-        for (std::size_t y = 0; y < rows; ++y)
-            transform_pixels(inverse_tables.t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
-        return;
-    }
-    transform_with_own_tables(m, ycc, ycc_stride, out, out_stride, width, rows, d);
+    if (!s.m.usable)
+        lumamerge_pixels_reference(ycc, out, width, s.d);
+    else if (same_weights(s.m, inverse_form))
+        transform_pixels(inverse_tables.t, s.m, ycc, out, width, s.d);
+    else
+        transform_with_own_tables(s.m, ycc, out, width, s.d);
 }
 
 }  // namespace luma

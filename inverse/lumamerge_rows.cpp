@@ -44,13 +44,6 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
     }
 }
 
-void lumamerge_rows_reference(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
-{
-    for (std::size_t y = 0; y < rows; ++y)
-        lumamerge_pixels_reference(ycc + ycc_stride * y, out + out_stride * y, width, d);
-}
-
 void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                     std::size_t width, std::size_t rows, const double d[9])
 {
@@ -59,18 +52,22 @@ void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, s
     if (ycc_stride == 3 * width && out_stride == 3 * width) {  // no gaps: one long row
         width *= rows;
         rows = 1;
-        ycc_stride = out_stride = 3 * width;
     }
-    switch (k) {
-    case kernel::reference: lumamerge_rows_reference(ycc, ycc_stride, out, out_stride, width, rows, d); return;
-    case kernel::portable: lumamerge_rows_portable(ycc, ycc_stride, out, out_stride, width, rows, d); return;
-    case kernel::avx2:
+    const lumamerge_setup s{d, integer_form(d)};
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* const src = ycc + ycc_stride * y;
+        std::uint8_t* const dst = out + out_stride * y;
+        switch (k) {
+        case kernel::reference: lumamerge_pixels_reference(src, dst, width, d); break;
+        case kernel::portable: lumamerge_row_portable(s, src, dst, width); break;
+        case kernel::avx2:
 #if LUMA_X86_KERNELS
-        lumamerge_rows_avx2(ycc, ycc_stride, out, out_stride, width, rows, d);
+            lumamerge_row_avx2(s, src, dst, width);
 #else
-        lumamerge_rows_portable(ycc, ycc_stride, out, out_stride, width, rows, d);
+            lumamerge_row_portable(s, src, dst, width);
 #endif
-        return;
+            break;
+        }
     }
 }
 

@@ -123,7 +123,7 @@ TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
             const std::size_t rows = in.size() / 3 / width;
             lumasplit_rows(kernel::reference, in.data(), full.data(), width, rows, 1, m->m);
             for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-                coldown_rows_reference(full.data(), want.data(), width, rows, group);
+                coldown_rows(kernel::reference, full.data(), want.data(), width, rows, group);
                 lumasplit_rows(GetParam(), in.data(), have.data(), width, rows, group, m->m);
                 EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
                     << m->name << ", " << width << " wide, runs of " << group;
@@ -190,7 +190,7 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "inverse " << m.name;
     }
     for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-        coldown_rows_reference(in.data(), want.data(), width, rows, group);
+        coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
         here = in;
         coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "runs of " << group;
@@ -240,7 +240,7 @@ TEST_P(EachKernel, DecimationOfLongAndOddRows)
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
         for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-            coldown_rows_reference(in.data(), want.data(), width, rows, group);
+            coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
             coldown_rows(GetParam(), in.data(), have.data(), width, rows, group);
             EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
                 << width << " wide, runs of " << group;
