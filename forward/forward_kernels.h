@@ -4,18 +4,18 @@
 // library and the tests that run each in turn. Nothing here allocates, does
 // I/O or throws.
 //
-// A transform kernel converts `rows` rows of `width` RGB pixels at `rgb` into
+// A transform kernel converts one row of `width` RGB pixels at `rgb` into
 // Y/Cb/Cr at `out` with the matrix c[0..8] (forward/lumasplit_rows.cpp gives
-// the equations) and gives every group of `group` pixels of a row (1, 2 or 4;
-// a shorter last group at the end of a row) the Cb and Cr of the group's
-// first pixel, so that groups of 2 or 4 yield the bytes of coldown_422 or
-// coldown_411 applied to the full-chroma result. A decimator kernel does that sharing alone, from the
-// Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
-// reference kernel, and reads and writes nothing outside the 3 * width bytes
-// of each row (rows lie one after another, or a stride apart where the
-// kernel takes strides; the bytes between rows are left alone). Input and
-// output may be the same buffer with the same stride (in place); they must
-// not overlap otherwise.
+// the equations) and gives every group of `group` pixels of the row (1, 2 or
+// 4; a shorter last group at its end) the Cb and Cr of the group's first
+// pixel, so that groups of 2 or 4 yield the bytes of coldown_422 or
+// coldown_411 applied to the full-chroma result. A decimator kernel does that
+// sharing alone, from a Y/Cb/Cr row `in` to `out`. Every kernel writes exactly
+// the bytes of the reference kernel and reads and writes nothing outside the
+// 3 * width bytes of its row; the stages walk the rows, one after another or
+// a stride apart, and leave the bytes between them alone. Input and output
+// may be the same buffer with the same stride (in place); they must not
+// overlap otherwise.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // RGB to Y/Cb/Cr over rows: the reference evaluation of lumasplit's colour
-// transform and the choice of kernel.
+// transform, and the stage that walks the rows with the chosen kernel.
 #include "forward/forward_kernels.h"
 
 #include <cfloat>

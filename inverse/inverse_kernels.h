@@ -4,12 +4,13 @@
 // stage, the library and the tests that run each in turn. Nothing here
 // allocates, does I/O or throws.
 //
-// Every kernel converts rows of Y/Cb/Cr pixels at `ycc` into RGB at `out`
-// with the matrix d[0..8] (inverse/lumamerge_rows.cpp gives the equations and
-// the clamp), writing exactly the bytes of the reference; it reads and writes
-// nothing outside the 3 * width bytes of each row (the bytes between rows a
-// stride apart are left alone). Input and output may be the same buffer with the
-// same stride (in place); they must not overlap otherwise.
+// Every kernel converts one row of `width` Y/Cb/Cr pixels at `ycc` into RGB
+// at `out` with the matrix d[0..8] (inverse/lumamerge_rows.cpp gives the
+// equations and the clamp), writing exactly the bytes of the reference and
+// reading and writing nothing outside the 3 * width bytes of its row; the
+// stage walks the rows and leaves the bytes between them alone. Input and
+// output may be the same buffer with the same stride (in place); they must
+// not overlap otherwise.
 #pragma once
 
 #include <cstddef>

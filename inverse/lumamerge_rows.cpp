@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Y/Cb/Cr to RGB over rows: the reference evaluation of lumamerge's colour
-// transform and the choice of kernel.
+// transform, and the stage that walks the rows with the chosen kernel.
 #include "inverse/inverse_kernels.h"
 
 #include <cfloat>
