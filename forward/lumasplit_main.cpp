@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 
 #include "forward/forward.h"
+#include "forward/forward_kernels.h"
 #include "imageio/ppm.h"
 #include "imageio/tool.h"
+#include "luma_config.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
-void convert(ppm_input& in, ppm_output& out, int mode)
+void run_pipeline(ppm_input& in, ppm_output& out, int mode)
 {
     const image_header header = ppm_read_header(in);
     const int w = header.width;
@@ -94,7 +96,7 @@ void convert(ppm_input& in, ppm_output& out, int mode)
         const raster rgb = ppm_read_raster(in, w, h);
         // Any other mode, 1 included, keeps full chroma.
         const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
-        const double* m = forward_matrix;
+        const double* m = luma::forward_matrix;
         ycc = lumasplit_decimated(rgb.get(), w, h, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
     ppm_write_image(out, w, h, ycc);
@@ -129,5 +131,5 @@ int main(int argc, char** argv)
         return 1;
     }
     return tool_run("standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm",
-                    convert, mode);
+                    run_pipeline, mode);
 }

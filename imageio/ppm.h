@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "imageio/ppm_header_rules.h"
 #include "imageio/raster.h"
 
 // A failure, with its one-line message held in the object itself.
@@ -47,15 +48,10 @@ private:
     char text_[256];
 };
 
-struct image_header {
-    int width;
-    int height;
-};
-
-// Header lines are held in a buffer of this many bytes (newline not counted).
-// Longer lines are consumed whole but only their first bytes are kept, so the
-// two numbers of a size line must lie within them.
-inline constexpr std::size_t ppm_line_max = 96;
+// The width and height, and the room for a header line, as the core's header
+// rules have them.
+using luma::image_header;
+using luma::ppm_line_max;
 
 // The input side: a descriptor and what has been read from it but not yet
 // consumed. Start it as `ppm_input in{fd};` (it holds its own 64 KiB buffer,
@@ -93,6 +89,11 @@ image_header ppm_read_header(ppm_input& in);
 // while the raster is read ends the process with the same short-input message
 // on standard error and status 1 (see ppm_set_program_name).
 raster ppm_read_raster(ppm_input& in, int width, int height);
+
+// The one sentence for an image of width x height pixels (neither negative)
+// whose memory cannot be had, "out of memory for a WxH image (N bytes)", into
+// `out` (`room` bytes, not 0; always terminated, cut to fit).
+void ppm_out_of_memory_text(int width, int height, char* out, std::size_t room) noexcept;
 
 // The name put in front of the message that ends the process when a mapped
 // input shrinks ("<name>: input ends after ..."). Set once, before reading.

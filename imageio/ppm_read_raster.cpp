@@ -107,9 +107,11 @@ void arm_guard(const ppm_input& in, const std::uint8_t* map, std::size_t length,
     refuse_input(in, "input ends after %zu of the %zu raster bytes of a %dx%d image", got, bytes, width, height);
 }
 
-[[noreturn]] void fail_memory(std::size_t bytes, int width, int height)
+[[noreturn]] void fail_memory(int width, int height)
 {
-    throw ppm_error("out of memory for a %dx%d image (%zu bytes)", width, height, bytes);
+    char text[128];
+    ppm_out_of_memory_text(width, height, text, sizeof text);
+    throw ppm_error("%s", text);
 }
 
 // A regular file: checked against its size, then mapped where it lies. Null
@@ -129,7 +131,7 @@ raster map_raster(ppm_input& in, std::size_t bytes, int width, int height)
     void* map = mmap(nullptr, head + bytes, PROT_READ, MAP_PRIVATE, in.fd, base);
     if (map == MAP_FAILED) {
         if (errno == ENOMEM)
-            fail_memory(bytes, width, height);
+            fail_memory(width, height);
         return raster();
     }
     auto* first = static_cast<std::uint8_t*>(map) + head;
@@ -155,7 +157,7 @@ raster read_raster(ppm_input& in, std::size_t bytes, int width, int height)
     try {
         pixels = raster_alloc(size);
     } catch (const std::bad_alloc&) {
-        fail_memory(bytes, width, height);
+        fail_memory(width, height);
     }
     std::size_t got = buffered < bytes ? buffered : bytes;
     std::memcpy(pixels.get(), in.buffer + in.begin, got);
@@ -167,7 +169,7 @@ raster read_raster(ppm_input& in, std::size_t bytes, int width, int height)
             try {
                 raster_grow(pixels, got, grown);
             } catch (const std::bad_alloc&) {
-                fail_memory(bytes, width, height);
+                fail_memory(width, height);
             }
             size = grown;
         }

@@ -6,10 +6,11 @@
 #include "imageio/ppm.h"
 #include "imageio/tool.h"
 #include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
 
 namespace {
 
-void convert(ppm_input& in, ppm_output& out, int)
+void run_pipeline(ppm_input& in, ppm_output& out, int)
 {
     // Everything the run needs is had before the first byte goes out, so a
     // lack of memory never leaves the image without its listing.
@@ -20,7 +21,7 @@ void convert(ppm_input& in, ppm_output& out, int)
     raster rgb;
     {
         const raster ycc = ppm_read_raster(in, w, h);
-        const double* m = inverse_matrix;
+        const double* m = luma::inverse_matrix;
         rgb = lumamerge(ycc.get(), w, h, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
     }
     ppm_write_image(out, w, h, rgb);
@@ -39,5 +40,5 @@ int main()
 {
     tool_start("lumamerge");
     return tool_run("standard input is a terminal; expected a Y/Cb/Cr PPM image, e.g. lumamerge < in.ppm > out.ppm",
-                    convert, 0);
+                    run_pipeline, 0);
 }

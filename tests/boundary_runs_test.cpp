@@ -15,6 +15,8 @@
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
 
+using namespace luma;
+
 namespace {
 
 // Written from the formulas, not from the kernels: the exact numerator from
