@@ -164,11 +164,14 @@ TEST(Library, InterleavedRowsThatShareNoByte)
 
 TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
 {
-    std::vector<std::uint8_t> src = noise(3 * 64, 3);
-    std::vector<std::uint8_t> dst(3 * 64, 0x5a);
+    std::vector<std::uint8_t> src = noise(3 * 128, 3);
+    std::vector<std::uint8_t> dst(3 * 128, 0x5a);
     std::uint8_t* const s = src.data();
     std::uint8_t* const d = dst.data();
     constexpr auto max_stride = static_cast<std::size_t>(PTRDIFF_MAX);
+    // Two rows of 24 bytes, 48 apart, from here end just short of the last
+    // address; nothing is there, so only a refusal keeps a call from faulting.
+    auto* const top = reinterpret_cast<std::uint8_t*>(UINTPTR_MAX - 72);
     const struct {
         const char* name;
         const std::uint8_t* src;
@@ -187,14 +190,26 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"runs of 3", s, 24, d, 24, 8, 8, 3, LUMA_INVALID_ARGUMENT},
         {"runs of 0", s, 24, d, 24, 8, 8, 0, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row", s, 24, s + 24, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
+        {"overlapping by a row, destination first", s + 24, 24, s, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"same start, other stride", s, 24, s, 48, 8, 4, 1, LUMA_INVALID_ARGUMENT},
         {"rows that meet though they interleave", s, 24, s + 6, 24, 4, 4, 1, LUMA_INVALID_ARGUMENT},
+        // Only the second source row meets a destination row, the third;
+        // then the roles swapped. Each span must be walked with its own stride.
+        {"rows that meet further down, source stride the wider", s, 100, s + 30, 24, 8, 3, 1, LUMA_INVALID_ARGUMENT},
+        {"rows that meet further down, destination stride the wider", s + 30, 24, s, 100, 8, 3, 1,
+         LUMA_INVALID_ARGUMENT},
         {"stride -24, converted", s, std::size_t{0} - 24, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"stride 2^63, negative as ptrdiff_t", s, std::size_t{1} << 63, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"two rows beyond PTRDIFF_MAX", s, max_stride, d, 24, 8, 2, 1, LUMA_TOO_LARGE},
         {"rows beyond PTRDIFF_MAX", s, max_stride / 4, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
         {"widest rows beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
         {"destination beyond PTRDIFF_MAX", s, 24, d, max_stride, 8, 2, 1, LUMA_TOO_LARGE},
+        // Sizes at the bounds, overlapping: refused for size first if at all.
+        {"rows one byte beyond PTRDIFF_MAX, overlapping", s, max_stride - 23, s, 24, 8, 2, 1, LUMA_TOO_LARGE},
+        {"rows of exactly PTRDIFF_MAX bytes, overlapping", s, max_stride - 24, s, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"rows ending just short of the last address, overlapping", top, 48, top, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"source rows wrapping the address space", top, 48, d, 24, 8, 3, 1, LUMA_TOO_LARGE},
+        {"destination rows wrapping the address space", s, 24, top, std::size_t{1} << 62, 8, 2, 1, LUMA_TOO_LARGE},
         {"empty, null pointers", nullptr, 0, nullptr, 0, 0, 5, 1, LUMA_OK},
         {"empty rows, null pointers", nullptr, 0, nullptr, 0, 5, 0, 1, LUMA_OK},
         {"empty, runs of 3", s, 24, d, 24, 0, 8, 3, LUMA_OK},
