@@ -121,41 +121,51 @@ TEST(Library, InPlace)
     EXPECT_TRUE(here == reference_inverse(packed.data(), w * h));
 }
 
-// Source and destination whose rows interleave but share no byte: the left
-// half of a padded frame into its right half, and the even rows (one field
-// of an interlaced frame) into the odd ones.
-TEST(Library, InterleavedRowsThatShareNoByte)
+// Source and destination in one buffer, sharing no byte: the left half of a
+// padded frame into its right half, the even rows (one field of an
+// interlaced frame) into the odd ones, and a packed image and a padded one
+// each starting right after the other's last byte. Every byte but the
+// destination's rows, the padding between them too, stays as it was.
+TEST(Library, RowsThatShareNoByteInOneBuffer)
 {
-    const std::size_t w = 13, h = 6, stride = 6 * w + 5;
+    const std::size_t w = 13, h = 6, stride = 6 * w + 5, packed_bytes = 3 * w * h;
     const std::vector<std::uint8_t> frame = noise(stride * 2 * h, 17);
     const struct {
         const char* name;
-        std::size_t dst_offset, stride, rows;
-    } layouts[] = {{"halves", 3 * w, stride, 2 * h}, {"fields", stride, 2 * stride, h}};
+        std::size_t src_offset, src_stride, dst_offset, dst_stride, rows;
+    } layouts[] = {
+        {"halves", 0, stride, 3 * w, stride, 2 * h},
+        {"fields", 0, 2 * stride, stride, 2 * stride, h},
+        {"packed into padded just after it", 0, 3 * w, packed_bytes, stride, h},
+        {"padded into packed just before it", packed_bytes, stride, 0, 3 * w, h},
+    };
     for (const auto& l : layouts) {
         std::vector<std::uint8_t> packed(3 * w * l.rows);
         for (std::size_t y = 0; y < l.rows; ++y)
-            std::memcpy(&packed[3 * w * y], &frame[y * l.stride], 3 * w);
+            std::memcpy(&packed[3 * w * y], &frame[l.src_offset + y * l.src_stride], 3 * w);
         const auto check = [&](const std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& want,
                                const std::string& what) {
-            for (std::size_t y = 0; y < l.rows; ++y) {
-                EXPECT_EQ(std::memcmp(&out[y * l.stride + l.dst_offset], &want[3 * w * y], 3 * w), 0)
-                    << l.name << ", " << what << ": row " << y;
-                EXPECT_EQ(std::memcmp(&out[y * l.stride], &frame[y * l.stride], 3 * w), 0)
-                    << l.name << ", " << what << ": source row " << y << " changed";
-            }
+            std::vector<std::uint8_t> expected = frame;
+            for (std::size_t y = 0; y < l.rows; ++y)
+                std::memcpy(&expected[l.dst_offset + y * l.dst_stride], &want[3 * w * y], 3 * w);
+            for (std::size_t b = 0; b < out.size(); ++b)
+                if (out[b] != expected[b]) {
+                    ADD_FAILURE() << l.name << ", " << what << ": byte " << b << " have " << int{out[b]} << ", want "
+                                  << int{expected[b]};
+                    return;
+                }
         };
         for (luma_chroma chroma : chromas) {
             std::vector<std::uint8_t> here = frame;
-            ASSERT_EQ(luma_rgb_to_ycc(here.data(), l.stride, here.data() + l.dst_offset, l.stride, static_cast<int>(w),
-                                      static_cast<int>(l.rows), chroma),
+            ASSERT_EQ(luma_rgb_to_ycc(here.data() + l.src_offset, l.src_stride, here.data() + l.dst_offset,
+                                      l.dst_stride, static_cast<int>(w), static_cast<int>(l.rows), chroma),
                       LUMA_OK)
                 << l.name;
             check(here, reference_forward(packed.data(), w, l.rows, chroma), "runs of " + std::to_string(chroma));
         }
         std::vector<std::uint8_t> here = frame;
-        ASSERT_EQ(luma_ycc_to_rgb(here.data(), l.stride, here.data() + l.dst_offset, l.stride, static_cast<int>(w),
-                                  static_cast<int>(l.rows)),
+        ASSERT_EQ(luma_ycc_to_rgb(here.data() + l.src_offset, l.src_stride, here.data() + l.dst_offset, l.dst_stride,
+                                  static_cast<int>(w), static_cast<int>(l.rows)),
                   LUMA_OK)
             << l.name;
         check(here, reference_inverse(packed.data(), w * l.rows), "inverse");
