@@ -273,23 +273,62 @@ TEST(Library, ListingWholeAndInPieces)
 
 TEST(Library, ListingRefusals)
 {
-    const std::uint8_t rgb[6] = {255, 255, 255, 0, 0, 0};
-    char out[24];
-    std::size_t written = 99;
     EXPECT_EQ(luma_listing_capacity(2), 24u);
+    EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 12), SIZE_MAX / 12 * 12);
+    EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 12 + 1), 0u) << "overflows";
     EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 6), 0u) << "overflows";
-    EXPECT_EQ(luma_format_listing(rgb, 2, out, 23, &written), LUMA_BUFFER_TOO_SMALL);
-    EXPECT_EQ(luma_format_listing(rgb, 2, out, sizeof out, nullptr), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_format_listing(nullptr, 2, out, sizeof out, &written), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_format_listing(rgb, 2, nullptr, sizeof out, &written), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_format_listing(rgb, SIZE_MAX / 6, out, SIZE_MAX, &written), LUMA_TOO_LARGE);
-    EXPECT_EQ(luma_format_listing(reinterpret_cast<const std::uint8_t*>(out), 2, out, sizeof out, &written),
-              LUMA_INVALID_ARGUMENT) << "overlap";
-    EXPECT_EQ(written, 99u) << "a refusal writes no count";
-    EXPECT_EQ(luma_format_listing(nullptr, 0, nullptr, 0, &written), LUMA_OK);
-    EXPECT_EQ(written, 0u);
-    ASSERT_EQ(luma_format_listing(rgb, 2, out, sizeof out, &written), LUMA_OK);
-    EXPECT_EQ(std::string(out, written), "255 255 255\n0 0 0\n");
+    // The pixels sit inside a larger area, so that the text can be put over
+    // any of their bytes, or right next to them.
+    std::uint8_t area[64];
+    std::uint8_t* const rgb = area + 24;
+    const auto at = [&](std::ptrdiff_t offset) { return reinterpret_cast<char*>(rgb + offset); };
+    char text[24];
+    std::size_t written = 99;
+    const struct {
+        const char* name;
+        const std::uint8_t* rgb;
+        std::size_t pixels;
+        char* out;
+        std::size_t out_size;
+        std::size_t* written;
+        luma_status want;
+    } cases[] = {
+        {"room one byte short", rgb, 2, text, 23, &written, LUMA_BUFFER_TOO_SMALL},
+        {"no count", rgb, 2, text, sizeof text, nullptr, LUMA_INVALID_ARGUMENT},
+        {"null pixels", nullptr, 2, text, sizeof text, &written, LUMA_INVALID_ARGUMENT},
+        {"null text", rgb, 2, nullptr, sizeof text, &written, LUMA_INVALID_ARGUMENT},
+        {"text longer than SIZE_MAX", rgb, SIZE_MAX / 6, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"text 12 bytes longer than SIZE_MAX", rgb, SIZE_MAX / 12 + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"text over the pixels", rgb, 2, at(0), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text from inside the pixels' second third", rgb, 2, at(2), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text from the pixels' last byte", rgb, 2, at(5), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text whose last byte is the pixels' first", rgb, 2, at(-23), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text ending where the pixels begin", rgb, 2, at(-24), 24, &written, LUMA_OK},
+        {"text beginning where the pixels end", rgb, 2, at(6), 24, &written, LUMA_OK},
+        {"text elsewhere", rgb, 2, text, sizeof text, &written, LUMA_OK},
+        {"no pixels, null pointers", nullptr, 0, nullptr, 0, &written, LUMA_OK},
+    };
+    for (const auto& c : cases) {
+        std::memset(area, 'x', sizeof area);
+        std::memset(text, 'x', sizeof text);
+        const std::uint8_t pixels[6] = {255, 255, 255, 0, 0, 0};
+        std::memcpy(rgb, pixels, sizeof pixels);
+        const std::vector<std::uint8_t> before(area, area + sizeof area);
+        written = 99;
+        const luma_status status = luma_format_listing(c.rgb, c.pixels, c.out, c.out_size, c.written);
+        EXPECT_EQ(status, c.want) << c.name;
+        if (c.want != LUMA_OK) {
+            EXPECT_EQ(written, 99u) << c.name << ": a refusal writes no count";
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), area)
+                        && std::string(text, sizeof text) == std::string(sizeof text, 'x'))
+                << c.name << ": a refusal writes no text";
+        } else if (status == LUMA_OK) {
+            const std::string want = c.pixels == 0 ? "" : "255 255 255\n0 0 0\n";
+            ASSERT_EQ(written, want.size()) << c.name;
+            EXPECT_EQ(written == 0 ? std::string() : std::string(c.out, written), want) << c.name;
+            EXPECT_TRUE(std::equal(rgb, rgb + 6, pixels)) << c.name << ": the pixels changed";
+        }
+    }
 }
 
 TEST(Library, SeveralThreadsAtOnce)
