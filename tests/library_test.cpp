@@ -284,6 +284,7 @@ TEST(Library, ListingRefusals)
     const auto at = [&](std::ptrdiff_t offset) { return reinterpret_cast<char*>(rgb + offset); };
     char text[24];
     std::size_t written = 99;
+    constexpr auto max_pixels = static_cast<std::size_t>(PTRDIFF_MAX) / 12;  // the most whose room can exist
     const struct {
         const char* name;
         const std::uint8_t* rgb;
@@ -299,6 +300,9 @@ TEST(Library, ListingRefusals)
         {"null text", rgb, 2, nullptr, sizeof text, &written, LUMA_INVALID_ARGUMENT},
         {"text longer than SIZE_MAX", rgb, SIZE_MAX / 6, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
         {"text 12 bytes longer than SIZE_MAX", rgb, SIZE_MAX / 12 + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"room beyond PTRDIFF_MAX", rgb, max_pixels + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"room of at most PTRDIFF_MAX, one byte short", rgb, max_pixels, text, 12 * max_pixels - 1, &written,
+         LUMA_BUFFER_TOO_SMALL},
         {"text over the pixels", rgb, 2, at(0), 24, &written, LUMA_INVALID_ARGUMENT},
         {"text from inside the pixels' second third", rgb, 2, at(2), 24, &written, LUMA_INVALID_ARGUMENT},
         {"text from the pixels' last byte", rgb, 2, at(5), 24, &written, LUMA_INVALID_ARGUMENT},
