@@ -521,15 +521,32 @@ TEST(Library, WritesTheToolsHeader)
     for (const auto& c : cases) {
         char out[29];  // the most it writes
         std::size_t written = 0;
-        ASSERT_EQ(luma_write_ppm_header(c.width, c.height, out, sizeof out, &written), LUMA_OK);
+        ASSERT_EQ(luma_write_ppm_header(c.width, c.height, out, std::strlen(c.want), &written), LUMA_OK)
+            << c.width << "x" << c.height << " in a buffer of its length";
         EXPECT_EQ(std::string(out, written), c.want);
         EXPECT_EQ(luma_write_ppm_header(c.width, c.height, out, written - 1, &written), LUMA_BUFFER_TOO_SMALL);
     }
     char out[30];
-    std::size_t written = 0;
-    EXPECT_EQ(luma_write_ppm_header(-1, 2, out, sizeof out, &written), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_write_ppm_header(1, 2, out, sizeof out, nullptr), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_write_ppm_header(1, 2, nullptr, 30, &written), LUMA_INVALID_ARGUMENT);
+    std::size_t written = 99;
+    const struct {
+        const char* name;
+        int width, height;
+        char* out;
+        std::size_t out_size;
+        std::size_t* written;
+    } refusals[] = {
+        {"negative width", -1, 2, out, sizeof out, &written},
+        {"negative height", 2, -1, out, sizeof out, &written},
+        {"no count", 1, 2, out, sizeof out, nullptr},
+        {"null buffer with room", 1, 2, nullptr, sizeof out, &written},
+    };
+    for (const auto& c : refusals) {
+        std::memset(out, 'x', sizeof out);
+        EXPECT_EQ(luma_write_ppm_header(c.width, c.height, c.out, c.out_size, c.written), LUMA_INVALID_ARGUMENT)
+            << c.name;
+        EXPECT_EQ(written, 99u) << c.name << ": a refusal writes no count";
+        EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, 'x')) << c.name << ": a refusal writes nothing";
+    }
 }
 
 TEST(Library, VersionIsTheProjects)
