@@ -103,7 +103,8 @@ LUMA_API size_t luma_listing_capacity(size_t pixels);
  * "R G B\n" exactly as printf("%d %d %d\n") writes it. Writes the lines to
  * `out`, which must have room for luma_listing_capacity(pixels) bytes (what
  * lies past the text is used as scratch), and their length to `*written`.
- * No terminating zero. To format an image in pieces, call it with successive
+ * No terminating zero; LUMA_TOO_LARGE when that room would exceed
+ * PTRDIFF_MAX bytes. To format an image in pieces, call it with successive
  * runs of its pixels (a row, or a block of rows of a padded frame) and put
  * the texts one after another. `rgb` and `out` must not overlap. */
 LUMA_API luma_status luma_format_listing(const uint8_t* rgb, size_t pixels, char* out, size_t out_size,

@@ -20,7 +20,9 @@ extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t 
     }
     if (rgb == nullptr || out == nullptr)
         return LUMA_INVALID_ARGUMENT;
-    if (pixels > SIZE_MAX / 12)
+    // No object is larger than PTRDIFF_MAX bytes, so no buffer can hold a
+    // longer text, whatever out_size claims.
+    if (pixels > static_cast<std::size_t>(PTRDIFF_MAX) / 12)
         return LUMA_TOO_LARGE;
     const std::size_t need = luma::pixel_lines_capacity(pixels);
     if (out_size < need)

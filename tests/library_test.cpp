@@ -121,41 +121,51 @@ TEST(Library, InPlace)
     EXPECT_TRUE(here == reference_inverse(packed.data(), w * h));
 }
 
-// Source and destination whose rows interleave but share no byte: the left
-// half of a padded frame into its right half, and the even rows (one field
-// of an interlaced frame) into the odd ones.
-TEST(Library, InterleavedRowsThatShareNoByte)
+// Source and destination in one buffer, sharing no byte: the left half of a
+// padded frame into its right half, the even rows (one field of an
+// interlaced frame) into the odd ones, and a packed image and a padded one
+// each starting right after the other's last byte. Every byte but the
+// destination's rows, the padding between them too, stays as it was.
+TEST(Library, RowsThatShareNoByteInOneBuffer)
 {
-    const std::size_t w = 13, h = 6, stride = 6 * w + 5;
+    const std::size_t w = 13, h = 6, stride = 6 * w + 5, packed_bytes = 3 * w * h;
     const std::vector<std::uint8_t> frame = noise(stride * 2 * h, 17);
     const struct {
         const char* name;
-        std::size_t dst_offset, stride, rows;
-    } layouts[] = {{"halves", 3 * w, stride, 2 * h}, {"fields", stride, 2 * stride, h}};
+        std::size_t src_offset, src_stride, dst_offset, dst_stride, rows;
+    } layouts[] = {
+        {"halves", 0, stride, 3 * w, stride, 2 * h},
+        {"fields", 0, 2 * stride, stride, 2 * stride, h},
+        {"packed into padded just after it", 0, 3 * w, packed_bytes, stride, h},
+        {"padded into packed just before it", packed_bytes, stride, 0, 3 * w, h},
+    };
     for (const auto& l : layouts) {
         std::vector<std::uint8_t> packed(3 * w * l.rows);
         for (std::size_t y = 0; y < l.rows; ++y)
-            std::memcpy(&packed[3 * w * y], &frame[y * l.stride], 3 * w);
+            std::memcpy(&packed[3 * w * y], &frame[l.src_offset + y * l.src_stride], 3 * w);
         const auto check = [&](const std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& want,
                                const std::string& what) {
-            for (std::size_t y = 0; y < l.rows; ++y) {
-                EXPECT_EQ(std::memcmp(&out[y * l.stride + l.dst_offset], &want[3 * w * y], 3 * w), 0)
-                    << l.name << ", " << what << ": row " << y;
-                EXPECT_EQ(std::memcmp(&out[y * l.stride], &frame[y * l.stride], 3 * w), 0)
-                    << l.name << ", " << what << ": source row " << y << " changed";
-            }
+            std::vector<std::uint8_t> expected = frame;
+            for (std::size_t y = 0; y < l.rows; ++y)
+                std::memcpy(&expected[l.dst_offset + y * l.dst_stride], &want[3 * w * y], 3 * w);
+            for (std::size_t b = 0; b < out.size(); ++b)
+                if (out[b] != expected[b]) {
+                    ADD_FAILURE() << l.name << ", " << what << ": byte " << b << " have " << int{out[b]} << ", want "
+                                  << int{expected[b]};
+                    return;
+                }
         };
         for (luma_chroma chroma : chromas) {
             std::vector<std::uint8_t> here = frame;
-            ASSERT_EQ(luma_rgb_to_ycc(here.data(), l.stride, here.data() + l.dst_offset, l.stride, static_cast<int>(w),
-                                      static_cast<int>(l.rows), chroma),
+            ASSERT_EQ(luma_rgb_to_ycc(here.data() + l.src_offset, l.src_stride, here.data() + l.dst_offset,
+                                      l.dst_stride, static_cast<int>(w), static_cast<int>(l.rows), chroma),
                       LUMA_OK)
                 << l.name;
             check(here, reference_forward(packed.data(), w, l.rows, chroma), "runs of " + std::to_string(chroma));
         }
         std::vector<std::uint8_t> here = frame;
-        ASSERT_EQ(luma_ycc_to_rgb(here.data(), l.stride, here.data() + l.dst_offset, l.stride, static_cast<int>(w),
-                                  static_cast<int>(l.rows)),
+        ASSERT_EQ(luma_ycc_to_rgb(here.data() + l.src_offset, l.src_stride, here.data() + l.dst_offset, l.dst_stride,
+                                  static_cast<int>(w), static_cast<int>(l.rows)),
                   LUMA_OK)
             << l.name;
         check(here, reference_inverse(packed.data(), w * l.rows), "inverse");
@@ -164,11 +174,14 @@ TEST(Library, InterleavedRowsThatShareNoByte)
 
 TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
 {
-    std::vector<std::uint8_t> src = noise(3 * 64, 3);
-    std::vector<std::uint8_t> dst(3 * 64, 0x5a);
+    std::vector<std::uint8_t> src = noise(3 * 128, 3);
+    std::vector<std::uint8_t> dst(3 * 128, 0x5a);
     std::uint8_t* const s = src.data();
     std::uint8_t* const d = dst.data();
     constexpr auto max_stride = static_cast<std::size_t>(PTRDIFF_MAX);
+    // Two rows of 24 bytes, 48 apart, from here end just short of the last
+    // address; nothing is there, so only a refusal keeps a call from faulting.
+    auto* const top = reinterpret_cast<std::uint8_t*>(UINTPTR_MAX - 72);
     const struct {
         const char* name;
         const std::uint8_t* src;
@@ -187,14 +200,26 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"runs of 3", s, 24, d, 24, 8, 8, 3, LUMA_INVALID_ARGUMENT},
         {"runs of 0", s, 24, d, 24, 8, 8, 0, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row", s, 24, s + 24, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
+        {"overlapping by a row, destination first", s + 24, 24, s, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"same start, other stride", s, 24, s, 48, 8, 4, 1, LUMA_INVALID_ARGUMENT},
         {"rows that meet though they interleave", s, 24, s + 6, 24, 4, 4, 1, LUMA_INVALID_ARGUMENT},
+        // Only the second source row meets a destination row, the third;
+        // then the roles swapped. Each span must be walked with its own stride.
+        {"rows that meet further down, source stride the wider", s, 100, s + 30, 24, 8, 3, 1, LUMA_INVALID_ARGUMENT},
+        {"rows that meet further down, destination stride the wider", s + 30, 24, s, 100, 8, 3, 1,
+         LUMA_INVALID_ARGUMENT},
         {"stride -24, converted", s, std::size_t{0} - 24, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"stride 2^63, negative as ptrdiff_t", s, std::size_t{1} << 63, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"two rows beyond PTRDIFF_MAX", s, max_stride, d, 24, 8, 2, 1, LUMA_TOO_LARGE},
         {"rows beyond PTRDIFF_MAX", s, max_stride / 4, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
         {"widest rows beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
         {"destination beyond PTRDIFF_MAX", s, 24, d, max_stride, 8, 2, 1, LUMA_TOO_LARGE},
+        // Sizes at the bounds, overlapping: refused for size first if at all.
+        {"rows one byte beyond PTRDIFF_MAX, overlapping", s, max_stride - 23, s, 24, 8, 2, 1, LUMA_TOO_LARGE},
+        {"rows of exactly PTRDIFF_MAX bytes, overlapping", s, max_stride - 24, s, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"rows ending just short of the last address, overlapping", top, 48, top, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"source rows wrapping the address space", top, 48, d, 24, 8, 3, 1, LUMA_TOO_LARGE},
+        {"destination rows wrapping the address space", s, 24, top, std::size_t{1} << 62, 8, 2, 1, LUMA_TOO_LARGE},
         {"empty, null pointers", nullptr, 0, nullptr, 0, 0, 5, 1, LUMA_OK},
         {"empty rows, null pointers", nullptr, 0, nullptr, 0, 5, 0, 1, LUMA_OK},
         {"empty, runs of 3", s, 24, d, 24, 0, 8, 3, LUMA_OK},
@@ -248,23 +273,66 @@ TEST(Library, ListingWholeAndInPieces)
 
 TEST(Library, ListingRefusals)
 {
-    const std::uint8_t rgb[6] = {255, 255, 255, 0, 0, 0};
-    char out[24];
-    std::size_t written = 99;
     EXPECT_EQ(luma_listing_capacity(2), 24u);
+    EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 12), SIZE_MAX / 12 * 12);
+    EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 12 + 1), 0u) << "overflows";
     EXPECT_EQ(luma_listing_capacity(SIZE_MAX / 6), 0u) << "overflows";
-    EXPECT_EQ(luma_format_listing(rgb, 2, out, 23, &written), LUMA_BUFFER_TOO_SMALL);
-    EXPECT_EQ(luma_format_listing(rgb, 2, out, sizeof out, nullptr), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_format_listing(nullptr, 2, out, sizeof out, &written), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_format_listing(rgb, 2, nullptr, sizeof out, &written), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_format_listing(rgb, SIZE_MAX / 6, out, SIZE_MAX, &written), LUMA_TOO_LARGE);
-    EXPECT_EQ(luma_format_listing(reinterpret_cast<const std::uint8_t*>(out), 2, out, sizeof out, &written),
-              LUMA_INVALID_ARGUMENT) << "overlap";
-    EXPECT_EQ(written, 99u) << "a refusal writes no count";
-    EXPECT_EQ(luma_format_listing(nullptr, 0, nullptr, 0, &written), LUMA_OK);
-    EXPECT_EQ(written, 0u);
-    ASSERT_EQ(luma_format_listing(rgb, 2, out, sizeof out, &written), LUMA_OK);
-    EXPECT_EQ(std::string(out, written), "255 255 255\n0 0 0\n");
+    // The pixels sit inside a larger area, so that the text can be put over
+    // any of their bytes, or right next to them.
+    std::uint8_t area[64];
+    std::uint8_t* const rgb = area + 24;
+    const auto at = [&](std::ptrdiff_t offset) { return reinterpret_cast<char*>(rgb + offset); };
+    char text[24];
+    std::size_t written = 99;
+    constexpr auto max_pixels = static_cast<std::size_t>(PTRDIFF_MAX) / 12;  // the most whose room can exist
+    const struct {
+        const char* name;
+        const std::uint8_t* rgb;
+        std::size_t pixels;
+        char* out;
+        std::size_t out_size;
+        std::size_t* written;
+        luma_status want;
+    } cases[] = {
+        {"room one byte short", rgb, 2, text, 23, &written, LUMA_BUFFER_TOO_SMALL},
+        {"no count", rgb, 2, text, sizeof text, nullptr, LUMA_INVALID_ARGUMENT},
+        {"null pixels", nullptr, 2, text, sizeof text, &written, LUMA_INVALID_ARGUMENT},
+        {"null text", rgb, 2, nullptr, sizeof text, &written, LUMA_INVALID_ARGUMENT},
+        {"text longer than SIZE_MAX", rgb, SIZE_MAX / 6, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"text 12 bytes longer than SIZE_MAX", rgb, SIZE_MAX / 12 + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"room beyond PTRDIFF_MAX", rgb, max_pixels + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
+        {"room of at most PTRDIFF_MAX, one byte short", rgb, max_pixels, text, 12 * max_pixels - 1, &written,
+         LUMA_BUFFER_TOO_SMALL},
+        {"text over the pixels", rgb, 2, at(0), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text from inside the pixels' second third", rgb, 2, at(2), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text from the pixels' last byte", rgb, 2, at(5), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text whose last byte is the pixels' first", rgb, 2, at(-23), 24, &written, LUMA_INVALID_ARGUMENT},
+        {"text ending where the pixels begin", rgb, 2, at(-24), 24, &written, LUMA_OK},
+        {"text beginning where the pixels end", rgb, 2, at(6), 24, &written, LUMA_OK},
+        {"text elsewhere", rgb, 2, text, sizeof text, &written, LUMA_OK},
+        {"no pixels, null pointers", nullptr, 0, nullptr, 0, &written, LUMA_OK},
+    };
+    for (const auto& c : cases) {
+        std::memset(area, 'x', sizeof area);
+        std::memset(text, 'x', sizeof text);
+        const std::uint8_t pixels[6] = {255, 255, 255, 0, 0, 0};
+        std::memcpy(rgb, pixels, sizeof pixels);
+        const std::vector<std::uint8_t> before(area, area + sizeof area);
+        written = 99;
+        const luma_status status = luma_format_listing(c.rgb, c.pixels, c.out, c.out_size, c.written);
+        EXPECT_EQ(status, c.want) << c.name;
+        if (c.want != LUMA_OK) {
+            EXPECT_EQ(written, 99u) << c.name << ": a refusal writes no count";
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), area)
+                        && std::string(text, sizeof text) == std::string(sizeof text, 'x'))
+                << c.name << ": a refusal writes no text";
+        } else if (status == LUMA_OK) {
+            const std::string want = c.pixels == 0 ? "" : "255 255 255\n0 0 0\n";
+            ASSERT_EQ(written, want.size()) << c.name;
+            EXPECT_EQ(written == 0 ? std::string() : std::string(c.out, written), want) << c.name;
+            EXPECT_TRUE(std::equal(rgb, rgb + 6, pixels)) << c.name << ": the pixels changed";
+        }
+    }
 }
 
 TEST(Library, SeveralThreadsAtOnce)
@@ -453,15 +521,32 @@ TEST(Library, WritesTheToolsHeader)
     for (const auto& c : cases) {
         char out[29];  // the most it writes
         std::size_t written = 0;
-        ASSERT_EQ(luma_write_ppm_header(c.width, c.height, out, sizeof out, &written), LUMA_OK);
+        ASSERT_EQ(luma_write_ppm_header(c.width, c.height, out, std::strlen(c.want), &written), LUMA_OK)
+            << c.width << "x" << c.height << " in a buffer of its length";
         EXPECT_EQ(std::string(out, written), c.want);
         EXPECT_EQ(luma_write_ppm_header(c.width, c.height, out, written - 1, &written), LUMA_BUFFER_TOO_SMALL);
     }
     char out[30];
-    std::size_t written = 0;
-    EXPECT_EQ(luma_write_ppm_header(-1, 2, out, sizeof out, &written), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_write_ppm_header(1, 2, out, sizeof out, nullptr), LUMA_INVALID_ARGUMENT);
-    EXPECT_EQ(luma_write_ppm_header(1, 2, nullptr, 30, &written), LUMA_INVALID_ARGUMENT);
+    std::size_t written = 99;
+    const struct {
+        const char* name;
+        int width, height;
+        char* out;
+        std::size_t out_size;
+        std::size_t* written;
+    } refusals[] = {
+        {"negative width", -1, 2, out, sizeof out, &written},
+        {"negative height", 2, -1, out, sizeof out, &written},
+        {"no count", 1, 2, out, sizeof out, nullptr},
+        {"null buffer with room", 1, 2, nullptr, sizeof out, &written},
+    };
+    for (const auto& c : refusals) {
+        std::memset(out, 'x', sizeof out);
+        EXPECT_EQ(luma_write_ppm_header(c.width, c.height, c.out, c.out_size, c.written), LUMA_INVALID_ARGUMENT)
+            << c.name;
+        EXPECT_EQ(written, 99u) << c.name << ": a refusal writes no count";
+        EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, 'x')) << c.name << ": a refusal writes nothing";
+    }
 }
 
 TEST(Library, VersionIsTheProjects)
