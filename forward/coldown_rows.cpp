@@ -66,7 +66,8 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
         switch (k) {
         case kernel::reference: coldown_row_reference(in + row * y, out + row * y, width, group); break;
         case kernel::portable:
-        case kernel::avx2: coldown_row_portable(in + row * y, out + row * y, width, group); break;
+        case kernel::avx2:
+        case kernel::avx512: coldown_row_portable(in + row * y, out + row * y, width, group); break;
         }
 }
 

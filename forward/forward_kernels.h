@@ -66,6 +66,8 @@ void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, s
 #if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
+// Call only where kernel_runs_here(kernel::avx512).
+void lumasplit_row_avx512(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #endif
 // One row of `width` pixels, a whole group at a time. The decimation has no
 // SIMD body: the tools and the library share the chroma inside the

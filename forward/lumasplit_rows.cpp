@@ -67,6 +67,13 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, s
             lumasplit_row_portable(s, src, dst, width);
 #endif
             break;
+        case kernel::avx512:
+#if LUMA_X86_KERNELS
+            lumasplit_row_avx512(s, src, dst, width);
+#else
+            lumasplit_row_portable(s, src, dst, width);
+#endif
+            break;
         }
     }
 }

@@ -31,6 +31,12 @@ std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pi
 #else
         return format_pixel_lines_portable(rgb, pixels, out);
 #endif
+    case kernel::avx512:
+#if LUMA_X86_KERNELS
+        return format_pixel_lines_avx512(rgb, pixels, out);
+#else
+        return format_pixel_lines_portable(rgb, pixels, out);
+#endif
     }
     return 0;
 }

@@ -55,6 +55,8 @@ void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, s
 #if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
 void lumamerge_row_avx2(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
+// Call only where kernel_runs_here(kernel::avx512).
+void lumamerge_row_avx512(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
 #endif
 
 }  // namespace luma

@@ -41,6 +41,9 @@ std::size_t format_pixel_lines_portable(const std::uint8_t* rgb, std::size_t pix
 // Sixteen samples' digits per instruction; call only where
 // kernel_runs_here(kernel::avx2).
 std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size_t pixels, char* out);
+// Sixteen samples' text per byte compression; call only where
+// kernel_runs_here(kernel::avx512).
+std::size_t format_pixel_lines_avx512(const std::uint8_t* rgb, std::size_t pixels, char* out);
 #endif
 
 }  // namespace luma

@@ -67,6 +67,13 @@ void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, s
             lumamerge_row_portable(s, src, dst, width);
 #endif
             break;
+        case kernel::avx512:
+#if LUMA_X86_KERNELS
+            lumamerge_row_avx512(s, src, dst, width);
+#else
+            lumamerge_row_portable(s, src, dst, width);
+#endif
+            break;
         }
     }
 }

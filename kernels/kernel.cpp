@@ -10,6 +10,7 @@ const char* kernel_name(kernel k)
     case kernel::reference: return "reference";
     case kernel::portable: return "portable";
     case kernel::avx2: return "avx2";
+    case kernel::avx512: return "avx512";
     }
     return "unknown";
 }
@@ -26,6 +27,16 @@ bool kernel_runs_here(kernel k)
 #else
         return false;
 #endif
+    case kernel::avx512:  // every extension that LUMA_AVX512 names
+#if LUMA_X86_KERNELS
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
+               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+               && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2")
+               && __builtin_cpu_supports("avx512vnni");
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -33,7 +44,9 @@ bool kernel_runs_here(kernel k)
 kernel kernel_chosen()
 {
     // The fastest first.
-    static const kernel chosen = kernel_runs_here(kernel::avx2) ? kernel::avx2 : kernel::portable;
+    static const kernel chosen = kernel_runs_here(kernel::avx512) ? kernel::avx512
+                                 : kernel_runs_here(kernel::avx2)   ? kernel::avx2
+                                                                    : kernel::portable;
     return chosen;
 }
 

@@ -3,7 +3,8 @@
 //
 // Every pixel stage has a body for each kernel set: `reference`, the plain
 // evaluation that defines the results; `portable`, the fastest plain C++ form,
-// for any machine; and, where the build has SIMD kernels, `avx2`. Tests, fuzz
+// for any machine; and, where the build has SIMD kernels, `avx2` and `avx512`
+// (AVX-512 F, BW, VL, VBMI, VBMI2 and VNNI, with AVX2). Tests, fuzz
 // targets and benchmarks run every stage with each kernel in kernels_built;
 // the tools and the library run each stage with kernel_chosen(). A new set is
 // one more enumerator here, one more case in each stage's switch, and one more
@@ -14,17 +15,18 @@
 
 namespace luma {
 
-enum class kernel { reference, portable, avx2 };
+enum class kernel { reference, portable, avx2, avx512 };
 
 inline constexpr kernel kernels_built[] = {
     kernel::reference,
     kernel::portable,
 #if LUMA_X86_KERNELS
     kernel::avx2,
+    kernel::avx512,
 #endif
 };
 
-// "reference", "portable" or "avx2".
+// "reference", "portable", "avx2" or "avx512".
 const char* kernel_name(kernel k);
 
 // Whether this build has the kernel and this CPU can run it.

@@ -12,7 +12,8 @@
 #   scripts/no-avx2-check.sh [BUILD_DIR]    (default build-noavx2)
 #
 # Needs qemu-user (Debian); QEMU_CPU_MODEL picks another CPU (default
-# Westmere: SSE4.2, no AVX).
+# Westmere: SSE4.2, no AVX; "max" has AVX2 but no AVX-512, which qemu 7.2
+# does not emulate, and so keeps AVX-512 out of the AVX2 path).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-noavx2}

@@ -73,12 +73,12 @@ protected:
     }
 };
 
-// Starting pixels 0..7 leave every tail length of an 8-pixel kernel on the
-// tools' own matrices; two starts do for the others.
+// Starting pixels 0..15 leave every tail length of a 16-pixel kernel (and so
+// of an 8-pixel one) on the tools' own matrices; two starts do for the others.
 std::vector<std::size_t> starts(const named_matrix& m, const named_matrix& tools)
 {
     if (&m == &tools)
-        return {0, 1, 2, 3, 4, 5, 6, 7};
+        return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     return {0, 3};
 }
 
@@ -297,7 +297,9 @@ TEST(KernelChoice, TheChosenKernelRunsHereAndIsTheFastest)
 {
     EXPECT_TRUE(kernel_runs_here(kernel_chosen()));
     EXPECT_NE(kernel_chosen(), kernel::reference);
-    if (kernel_runs_here(kernel::avx2)) {
+    if (kernel_runs_here(kernel::avx512)) {
+        EXPECT_EQ(kernel_chosen(), kernel::avx512);
+    } else if (kernel_runs_here(kernel::avx2)) {
         EXPECT_EQ(kernel_chosen(), kernel::avx2);
     }
 }

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// lumasplit's colour transform sixteen pixels at a time with AVX-512, on
+// integer numerators (kernels/integer_matrix.h), with the reference evaluating
+// every step of sixteen in which a numerator lands on a boundary.
+// First: it includes the intrinsics (kernels/avx512_target.h says why).
+#include "kernels/avx512_pixels.h"
+
+#include "forward/forward_kernels.h"
+
+namespace luma {
+namespace {
+
+// Chroma lanes of a group's later pixels from its first: groups of 2 or 4
+// start at pixels 0, 4, 8 and 12 of a step, as steps start at multiples of
+// 16 in a row, so every group lies within one 128-bit lane.
+template <int group>
+LUMA_AVX512 __m512i share(__m512i v)
+{
+    if constexpr (group == 2)
+        return _mm512_shuffle_epi32(v, _MM_PERM_CCAA);  // lanes 0 0 2 2
+    else if constexpr (group == 4)
+        return _mm512_shuffle_epi32(v, _MM_PERM_AAAA);
+    else
+        return v;
+}
+
+// The constants of a row's steps.
+struct forward_weights {
+    __m512i w01[3], w2[3], offset[3];
+    __m512i inexact_01, inexact_2, pairs_01, pairs_2, interleave;
+};
+
+// The pixels of a step at v (in the lanes `lanes`) as 48 bytes in `result`,
+// or false where a boundary leaves them to the reference.
+template <int group>
+LUMA_AVX512 inline bool step(const forward_weights& w, __m512i v, __mmask16 lanes, __m512i& result)
+{
+    const __m512i a = avx512_pairs_of_01(v, w.pairs_01);
+    const __m512i b = avx512_pairs_of_2(v, w.pairs_2);
+    __m512i q[3];
+    __mmask16 multiple[3];
+    for (int r = 0; r < 3; ++r)
+        q[r] = avx512_quotient(_mm512_dpwssd_epi32(_mm512_dpwssd_epi32(w.offset[r], a, w.w01[r]), b, w.w2[r]),
+                               multiple[r]);
+    // Boundaries are rare: look at the samples only when a numerator is a
+    // multiple of 10000.
+    const __mmask16 multiples = (multiple[0] | multiple[1] | multiple[2]) & lanes;
+    if (multiples != 0 && (multiples & avx512_inexact_pixels(a, w.inexact_01, b, w.inexact_2)) != 0)
+        return false;
+    result = avx512_pack16(q[0], share<group>(q[1]), share<group>(q[2]), w.interleave);
+    return true;
+}
+
+template <int group>
+LUMA_AVX512 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, const double c[9],
+                               const integer_matrix& m)
+{
+    // Per output sample r: N = (off + R*k0 + G*k1) + B*k2, from the pairs
+    // (R, G) and (B, 0) of each pixel; off is 128 * 10000 for chroma.
+    forward_weights w;
+    for (int r = 0; r < 3; ++r) {
+        w.w01[r] = avx512_weights(m.k[3 * r], m.k[3 * r + 1]);
+        w.w2[r] = avx512_weights(m.k[3 * r + 2], 0);
+        w.offset[r] = _mm512_set1_epi32(r == 0 ? 0 : lumasplit_chroma_offset);
+    }
+    w.inexact_01 = avx512_weights(m.inexact[0] ? -1 : 0, m.inexact[1] ? -1 : 0);
+    w.inexact_2 = avx512_weights(m.inexact[2] ? -1 : 0, 0);
+    w.pairs_01 = avx512_control_vector(avx512_pairs_01);
+    w.pairs_2 = avx512_control_vector(avx512_pairs_2);
+    w.interleave = avx512_control_vector(avx512_interleave);
+
+    std::size_t x = 0;
+    __m512i t;
+    for (; x + avx512_step_pixels <= width; x += avx512_step_pixels) {
+        if (step<group>(w, avx512_load_step(src + 3 * x, width - x), 0xffff, t))
+            _mm512_mask_storeu_epi8(dst + 3 * x, avx512_step_bytes, t);
+        else
+            lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, avx512_step_pixels, group, c);
+    }
+    // The last pixels of the row start a group too.
+    const std::size_t rest = width - x;
+    if (rest == 0)
+        return;
+    const __mmask64 bytes = avx512_pixel_bytes(rest);
+    if (step<group>(w, _mm512_maskz_loadu_epi8(bytes, src + 3 * x), avx512_pixel_lanes(rest), t))
+        _mm512_mask_storeu_epi8(dst + 3 * x, bytes, t);
+    else
+        lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, rest, group, c);
+}
+
+}  // namespace
+
+LUMA_AVX512 void lumasplit_row_avx512(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out,
+                                      std::size_t width)
+{
+    if (s.m.usable && s.group == 1)
+        transform_row<1>(rgb, out, width, s.c, s.m);
+    else if (s.m.usable && s.group == 2)
+        transform_row<2>(rgb, out, width, s.c, s.m);
+    else if (s.m.usable && s.group == 4)
+        transform_row<4>(rgb, out, width, s.c, s.m);
+    else
+        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
+}
+
+}  // namespace luma
