@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The input buffer that both readers consume: filled by offset from a regular
-// file (so nothing is consumed that the image does not hold), by read(2) from
-// anything else.
+// file (so nothing is consumed that the image does not hold), by read(2) of
+// one byte from anything else.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -35,7 +35,10 @@ bool input_fill(ppm_input& in)
             in.regular = in.next >= 0;
         }
     }
-    const ssize_t n = read_some(in.fd, in.buffer, sizeof in.buffer, in.regular ? in.next : -1);
+    // A file may be read ahead, as its offset is set right afterwards; from
+    // anything else a byte at a time, so that nothing after the header is
+    // taken from the next reader.
+    const ssize_t n = in.regular ? read_some(in.fd, in.buffer, sizeof in.buffer, in.next) : read_some(in.fd, in.buffer, 1, -1);
     if (n < 0)
         fail_read();
     in.begin = 0;
