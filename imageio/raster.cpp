@@ -73,7 +73,7 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
         return;
     }
     if (!reusable) {
-        munmap(bytes - head, mapped);
+        munmap(bytes, mapped);
         return;
     }
     spare_mapping& s = spare();
@@ -137,7 +137,7 @@ raster raster_alloc(std::size_t bytes)
 void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
 {
     raster_deleter& d = pixels.get_deleter();
-    if (d.mapped != 0 && d.head == 0 && d.reusable && bytes >= mapped_min) {
+    if (d.mapped != 0 && d.reusable && bytes >= mapped_min) {
         const std::size_t length = mapping_length(bytes);
         if (length <= d.mapped)
             return;
@@ -169,6 +169,5 @@ void raster_forbid_reuse(raster& pixels) noexcept
 
 bool raster_is_mapped(const raster& pixels) noexcept
 {
-    const raster_deleter& d = pixels.get_deleter();
-    return d.mapped != 0 && d.head == 0;
+    return pixels.get_deleter().mapped != 0;
 }
