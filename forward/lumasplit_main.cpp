@@ -87,11 +87,24 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
+// Fresh memory for a block to be lent, or none when it cannot be had.
+raster fresh_block(std::size_t bytes)
+{
+    try {
+        return raster_alloc(bytes);
+    } catch (const std::bad_alloc&) {
+        return raster();
+    }
+}
+
 // Pixels a block: 192 KiB of samples, small enough to stay in cache between
-// the read, the conversion and the write, and a multiple of every run of
-// pixels that shares chroma.
+// the read, the conversion and the write. Into a pipe a block is instead a
+// fresh huge page, lent to the pipe and never reused: that beats copying
+// the block into the pipe. Both are multiples of every run of pixels that
+// shares chroma.
 constexpr std::size_t block_pixels = std::size_t{1} << 16;
-static_assert(block_pixels % 4 == 0);
+constexpr std::size_t lent_block_pixels = (std::size_t{2} << 20) / 3 / 4 * 4;
+static_assert(block_pixels % 4 == 0 && lent_block_pixels % 4 == 0);
 
 void convert(ppm_input& in, ppm_output& out, int mode)
 {
@@ -104,10 +117,12 @@ void convert(ppm_input& in, ppm_output& out, int mode)
     ppm_raster_source src = ppm_open_raster(in, w, h);
     const std::size_t width = static_cast<std::size_t>(w);
     const std::size_t pixels = src.bytes / 3;
-    const std::size_t block = pixels < block_pixels ? pixels : block_pixels;
-    // Had before the first byte goes out, as everything the run needs.
-    const std::unique_ptr<std::uint8_t[]> read_buffer(src.from_file ? new std::uint8_t[3 * block] : nullptr);
-    const std::unique_ptr<std::uint8_t[]> ycc(new std::uint8_t[3 * block]);
+    const bool lend = ppm_output_is_pipe(out);
+    const std::size_t block = std::min(pixels, lend ? lent_block_pixels : block_pixels);
+    // Had before the first byte goes out, as everything the run needs: a
+    // block that cannot have fresh pages to lend is copied from here. A
+    // block read from a file is converted where it was read.
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[3 * std::min(block, block_pixels)]);
     ppm_prefer_large_writes(out);
     ppm_write_header(out, w, h);
     const kernel k = kernel_chosen();
@@ -117,18 +132,24 @@ void convert(ppm_input& in, ppm_output& out, int mode)
     // the row's end), which shares chroma as the whole row would.
     std::size_t x = 0;
     for (std::size_t done = 0; done < pixels;) {
+        raster fresh = lend ? fresh_block(3 * block) : raster();
+        const std::size_t room = fresh ? block : std::min(block, block_pixels);
         std::size_t n;
         std::size_t rows = 1;
-        if (x == 0 && width <= block) {
-            rows = std::min(block / width, (pixels - done) / width);
+        if (x == 0 && width <= room) {
+            rows = std::min(room / width, (pixels - done) / width);
             n = rows * width;
         } else {
-            n = std::min(block, width - x);
+            n = std::min(room, width - x);
             x = x + n == width ? 0 : x + n;
         }
-        const std::uint8_t* rgb = ppm_raster_next(src, read_buffer.get(), 3 * n);
-        lumasplit_rows(k, rgb, ycc.get(), n / rows, rows, group, m);
-        ppm_write(out, ycc.get(), 3 * n);
+        std::uint8_t* const ycc = fresh ? fresh.get() : buffer.get();
+        const std::uint8_t* rgb = ppm_raster_next(src, ycc, 3 * n);
+        lumasplit_rows(k, rgb, ycc, n / rows, rows, group, m);
+        if (fresh)
+            ppm_write_raster(out, fresh, 3 * n);
+        else
+            ppm_write(out, ycc, 3 * n);
         done += n;
     }
     ppm_close_output(out);

@@ -146,6 +146,15 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count);
 // ppm_write; a negative or unaddressable size throws as raster_size.
 void ppm_write_header(ppm_output& out, int width, int height);
 
+// Whether `out` is a pipe, into which ppm_write_raster lends pages.
+bool ppm_output_is_pipe(ppm_output& out) noexcept;
+
+// Writes the first `count` bytes of `pixels` to `out`. Into a pipe a raster
+// that is a mapping of its own (raster_is_mapped) is lent page by page
+// (vmsplice) rather than copied: `pixels` must then never change again, and
+// its memory is never reused once released. Throws as ppm_write.
+void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count);
+
 // Writes the P6 header and the 3 * width * height bytes of `pixels` to `out`.
 // Into a pipe a large raster is lent page by page (vmsplice) rather than
 // copied: `pixels` must then never change again, and its memory is never

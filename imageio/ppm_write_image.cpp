@@ -91,17 +91,28 @@ void ppm_write_header(ppm_output& out, int width, int height)
     ppm_write(out, header, static_cast<std::size_t>(n));
 }
 
-void ppm_write_image(ppm_output& out, int width, int height, raster& pixels)
+bool ppm_output_is_pipe(ppm_output& out) noexcept
 {
     probe(out);
-    const std::size_t bytes = raster_size(width, height);
-    ppm_write_header(out, width, height);
+    return out.pipe;
+}
+
+void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count)
+{
+    probe(out);
     std::size_t done = 0;
     if (out.pipe && raster_is_mapped(pixels)) {
         // From here on the pipe may hold references to these pages until its
         // reader takes them: they must never be written or reused.
         raster_forbid_reuse(pixels);
-        done = lend_pages(out, pixels.get(), bytes);
+        done = lend_pages(out, pixels.get(), count);
     }
-    ppm_write(out, pixels.get() + done, bytes - done);
+    ppm_write(out, pixels.get() + done, count - done);
+}
+
+void ppm_write_image(ppm_output& out, int width, int height, raster& pixels)
+{
+    const std::size_t bytes = raster_size(width, height);
+    ppm_write_header(out, width, height);
+    ppm_write_raster(out, pixels, bytes);
 }

@@ -89,6 +89,7 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"interrupted, short reads of a file", tool_input::file, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},
         {"interrupted, short writes into a pipe", tool_input::file, tool_output::pipe, "write_eintr,write_short=5000"},
+        {"into a pipe with no fresh pages to lend", tool_input::file, tool_output::pipe, "map_fail"},
     };
     for (const auto& c : cases)
         for (const program& p : programs()) {
@@ -309,10 +310,11 @@ TEST(Streams, AnyDataLimitGivesTheOutputOrOutOfMemory)
     EXPECT_GT(refused, 0);
 }
 
-// Peak memory, a bound and not a timing: from a file at most 16 MiB, less
-// than half the raster, so no raster is held (scripts/bench.sh tries a 2 GiB
-// image); from a pipe at most the one raster read whole, 5 % and 16 MiB; a
-// huge claim with a few bytes stays small.
+// Peak memory, a bound and not a timing: from a file at most 16 MiB more
+// than printing the version takes, less than half the raster, so no raster
+// is held (scripts/bench.sh tries a 2 GiB image); from a pipe at most the
+// one raster read whole, 5 % and 16 MiB more; a huge claim with a few bytes
+// stays small.
 TEST(Streams, PeakMemoryStaysWithinItsBounds)
 {
 #ifdef LUMA_UNDER_ASAN
@@ -341,8 +343,11 @@ TEST(Streams, PeakMemoryStaysWithinItsBounds)
         }
         ASSERT_EQ(std::fclose(f), 0);
     }
-    const long file_bound_kib = 16 * 1024;
-    const long pipe_bound_kib = static_cast<long>((1.05 * static_cast<double>(raster)) / 1024) + 16 * 1024;
+    // A child's peak counts the test process's memory at the fork, so the
+    // bounds are above what a run that converts nothing takes.
+    const long floor_kib = run_tool(LUMASPLIT_PATH, {"--version"}, "", with(tool_input::file, tool_output::dev_null)).peak_rss_kib;
+    const long file_bound_kib = floor_kib + 16 * 1024;
+    const long pipe_bound_kib = floor_kib + static_cast<long>((1.05 * static_cast<double>(raster)) / 1024) + 16 * 1024;
     const struct {
         const char* path;
         std::vector<std::string> args;

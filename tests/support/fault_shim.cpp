@@ -15,8 +15,11 @@
 //   write_short=N      a write (or vmsplice) to standard output takes at most N bytes
 //   write_eintr        every other write (or vmsplice) fails with EINTR first
 //   close_eio          closing standard output reports EIO
+//   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
+//                      the C library's own allocations are not affected
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@ struct faults {
     long write_short = 0;
     bool write_eintr = false;
     bool close_eio = false;
+    bool map_fail = false;
     // Running state.
     long read_total = 0;
     long write_total = 0;
@@ -82,6 +86,8 @@ __attribute__((constructor)) void read_faults()
             f.write_eintr = true;
         else if (is("close_eio"))
             f.close_eio = true;
+        else if (is("map_fail"))
+            f.map_fail = true;
         p += n;
         if (*p == ',')
             ++p;
@@ -241,6 +247,17 @@ int close(int fd)
         return -1;
     }
     return r;
+}
+
+void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
+{
+    using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
+    static const fn real = next<fn>("mmap");
+    if (config().map_fail && (flags & MAP_ANONYMOUS) != 0 && length >= (std::size_t{1} << 20)) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return real(addr, length, prot, flags, fd, offset);
 }
 
 }  // extern "C"
