@@ -162,9 +162,9 @@ void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count);
 // throws as raster_size.
 void ppm_write_image(ppm_output& out, int width, int height, raster& pixels);
 
-// Gets `out` ready for many large blocks of copied bytes: a pipe is enlarged
-// (to 1 MiB where the system allows it, silently less where not), so that
-// its reader wakes up less often.
+// Gets `out` ready for many large blocks, copied or lent: a pipe is
+// enlarged (to 1 MiB where the system allows it, silently less where not),
+// so that its reader wakes up less often.
 void ppm_prefer_large_writes(ppm_output& out) noexcept;
 
 // Closes `out`, throwing ppm_error if that reports a failure (a delayed
