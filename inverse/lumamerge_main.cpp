@@ -16,17 +16,14 @@
 namespace {
 
 // Pixels a block: 192 KiB of samples, small enough to stay in cache between
-// the read, the conversion and the write; the listing's blocks are a quarter
-// of that, whose text (up to 12 bytes a pixel) fits the listing's buffer.
-// Into a pipe a block of the image or of the listing's text is instead a
-// fresh huge page, lent to the pipe and never reused: that beats copying it
-// into the pipe.
+// the read, the conversion and the write (the listing formats its text in
+// its own buffer, a part of a block at a time). Into a pipe a block of the
+// image or of the listing's text is instead a fresh huge page, lent to the
+// pipe and never reused: that beats copying it into the pipe.
 constexpr std::size_t block_pixels = std::size_t{1} << 16;
-constexpr std::size_t listing_block_pixels = block_pixels / 4;
 constexpr std::size_t lent_bytes = std::size_t{2} << 20;
-constexpr std::size_t lent_block_pixels = lent_bytes / 3;
+constexpr std::size_t lent_image_pixels = lent_bytes / 3;
 constexpr std::size_t lent_listing_pixels = lent_bytes / 12;
-static_assert(pixel_lines_capacity(listing_block_pixels) <= pixel_listing_buffer_bytes);
 static_assert(pixel_lines_capacity(lent_listing_pixels) <= lent_bytes);
 
 // Fresh memory for a block to be lent, or none when it cannot be had.
@@ -48,41 +45,38 @@ void convert(ppm_input& in, ppm_output& out, int)
     ppm_raster_source src = ppm_open_raster(in, w, h);
     const std::size_t pixels = src.bytes / 3;
     const bool lend = ppm_output_is_pipe(out);
-    const std::size_t block = std::min(pixels, lend ? lent_block_pixels : block_pixels);
-    const std::size_t listing_block = std::min(pixels, lend ? lent_listing_pixels : listing_block_pixels);
     // Everything the run needs is had before the first byte goes out, so a
     // lack of memory never leaves the image without its listing: a block
-    // that cannot have fresh pages to lend is copied from these buffers.
-    const std::size_t buffered = std::min(std::max(block, listing_block), block_pixels);
-    const std::unique_ptr<std::uint8_t[]> read_buffer(src.from_file ? new std::uint8_t[3 * buffered] : nullptr);
-    const std::unique_ptr<std::uint8_t[]> rgb(new std::uint8_t[3 * std::max(block, listing_block)]);
+    // that cannot have fresh pages to lend is copied from these buffers. A
+    // block read from a file is converted where it was read, into `work`.
+    const std::size_t work_pixels = std::min(pixels, std::max(block_pixels, lend ? lent_listing_pixels : 0));
+    const std::unique_ptr<std::uint8_t[]> work(new std::uint8_t[3 * work_pixels]);
     const std::unique_ptr<char[]> text(new char[pixels == 0 ? 1 : pixel_listing_buffer_bytes]);
     ppm_prefer_large_writes(out);
     ppm_write_header(out, w, h);
     const kernel k = kernel_chosen();
-    // The image, then the listing from the input again (a file read a
-    // second time, or the raster in memory), as no RGB raster is kept.
     for (std::size_t done = 0; done < pixels;) {
-        raster fresh = lend ? fresh_block(3 * block) : raster();
-        const std::size_t n = std::min(fresh ? block : buffered, pixels - done);
-        std::uint8_t* const to = fresh ? fresh.get() : rgb.get();
-        lumamerge_pixels(k, ppm_raster_next(src, fresh ? to : read_buffer.get(), 3 * n), to, n, inverse_matrix);
+        raster fresh = lend ? fresh_block(3 * std::min(pixels, lent_image_pixels)) : raster();
+        const std::size_t n = std::min(fresh ? lent_image_pixels : block_pixels, pixels - done);
+        std::uint8_t* const rgb = fresh ? fresh.get() : work.get();
+        lumamerge_pixels(k, ppm_raster_next(src, rgb, 3 * n), rgb, n, inverse_matrix);
         if (fresh)
             ppm_write_raster(out, fresh, 3 * n);
         else
-            ppm_write(out, to, 3 * n);
+            ppm_write(out, rgb, 3 * n);
         done += n;
     }
+    // The listing from the input again (a file read a second time, or the
+    // raster in memory), as no RGB raster is kept.
     ppm_raster_rewind(src);
     for (std::size_t done = 0; done < pixels;) {
-        raster fresh = lend ? fresh_block(lent_bytes) : raster();
-        const std::size_t n = std::min(fresh ? listing_block : std::min(listing_block, listing_block_pixels), pixels - done);
-        const std::uint8_t* ycc = ppm_raster_next(src, fresh ? rgb.get() : read_buffer.get(), 3 * n);
-        lumamerge_pixels(k, ycc, rgb.get(), n, inverse_matrix);
+        raster fresh = lend ? fresh_block(pixel_lines_capacity(std::min(pixels, lent_listing_pixels))) : raster();
+        const std::size_t n = std::min(fresh ? lent_listing_pixels : block_pixels, pixels - done);
+        lumamerge_pixels(k, ppm_raster_next(src, work.get(), 3 * n), work.get(), n, inverse_matrix);
         if (fresh)
-            ppm_write_raster(out, fresh, format_pixel_lines(k, rgb.get(), n, reinterpret_cast<char*>(fresh.get())));
+            ppm_write_raster(out, fresh, format_pixel_lines(k, work.get(), n, reinterpret_cast<char*>(fresh.get())));
         else
-            write_pixel_listing(out, rgb.get(), static_cast<int>(n), 1, text.get());
+            write_pixel_listing(out, work.get(), static_cast<int>(n), 1, text.get());
         done += n;
     }
     ppm_close_output(out);
