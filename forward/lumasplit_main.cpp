@@ -100,7 +100,8 @@ raster fresh_block(std::size_t bytes)
 // Pixels a block: 192 KiB of samples, small enough to stay in cache between
 // the read, the conversion and the write. Into a pipe a block is instead a
 // fresh huge page, lent to the pipe and never reused: that beats copying
-// the block into the pipe. Both are multiples of every run of pixels that
+// the block into the pipe, where the system has huge pages (see
+// ppm_lends_blocks). Both are multiples of every run of pixels that
 // shares chroma.
 constexpr std::size_t block_pixels = std::size_t{1} << 16;
 constexpr std::size_t lent_block_pixels = (std::size_t{2} << 20) / 3 / 4 * 4;
@@ -117,7 +118,7 @@ void convert(ppm_input& in, ppm_output& out, int mode)
     ppm_raster_source src = ppm_open_raster(in, w, h);
     const std::size_t width = static_cast<std::size_t>(w);
     const std::size_t pixels = src.bytes / 3;
-    const bool lend = ppm_output_is_pipe(out);
+    const bool lend = ppm_lends_blocks(out);
     const std::size_t block = std::min(pixels, lend ? lent_block_pixels : block_pixels);
     // Had before the first byte goes out, as everything the run needs: a
     // block that cannot have fresh pages to lend is copied from here. A

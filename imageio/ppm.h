@@ -146,8 +146,11 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count);
 // ppm_write; a negative or unaddressable size throws as raster_size.
 void ppm_write_header(ppm_output& out, int width, int height);
 
-// Whether `out` is a pipe, into which ppm_write_raster lends pages.
-bool ppm_output_is_pipe(ppm_output& out) noexcept;
+// Whether blocks for `out` are better made fresh rasters and lent by
+// ppm_write_raster than copied from one reused buffer: `out` is a pipe, and
+// large rasters get huge pages (with small pages, faulting in fresh memory
+// for every block costs more than the copy saved).
+bool ppm_lends_blocks(ppm_output& out) noexcept;
 
 // Writes the first `count` bytes of `pixels` to `out`. Into a pipe a raster
 // that is a mapping of its own (raster_is_mapped) is lent page by page

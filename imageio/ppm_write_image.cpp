@@ -91,10 +91,10 @@ void ppm_write_header(ppm_output& out, int width, int height)
     ppm_write(out, header, static_cast<std::size_t>(n));
 }
 
-bool ppm_output_is_pipe(ppm_output& out) noexcept
+bool ppm_lends_blocks(ppm_output& out) noexcept
 {
     probe(out);
-    return out.pipe;
+    return out.pipe && raster_huge_pages();
 }
 
 void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count)

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,4 +172,20 @@ void raster_forbid_reuse(raster& pixels) noexcept
 bool raster_is_mapped(const raster& pixels) noexcept
 {
     return pixels.get_deleter().mapped != 0;
+}
+
+bool raster_huge_pages() noexcept
+{
+    // "always [madvise] never": the bracketed word is the setting; a system
+    // without the file has none.
+    static const bool have = [] {
+        const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char text[128] = {};
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        return n > 0 && std::strstr(text, "[never]") == nullptr;
+    }();
+    return have;
 }

@@ -67,3 +67,7 @@ void raster_forbid_reuse(raster& pixels) noexcept;
 // True when `pixels` is a page-aligned anonymous mapping of its own, whose
 // pages can be lent out whole.
 bool raster_is_mapped(const raster& pixels) noexcept;
+
+// Whether large rasters can be backed by transparent huge pages: the system
+// has them and has not turned them off. Decided on the first call.
+bool raster_huge_pages() noexcept;

@@ -19,7 +19,8 @@ namespace {
 // the read, the conversion and the write (the listing formats its text in
 // its own buffer, a part of a block at a time). Into a pipe a block of the
 // image or of the listing's text is instead a fresh huge page, lent to the
-// pipe and never reused: that beats copying it into the pipe.
+// pipe and never reused: that beats copying it into the pipe, where the
+// system has huge pages (see ppm_lends_blocks).
 constexpr std::size_t block_pixels = std::size_t{1} << 16;
 constexpr std::size_t lent_bytes = std::size_t{2} << 20;
 constexpr std::size_t lent_image_pixels = lent_bytes / 3;
@@ -44,7 +45,7 @@ void convert(ppm_input& in, ppm_output& out, int)
     // Nothing is written before the whole raster is known to be there.
     ppm_raster_source src = ppm_open_raster(in, w, h);
     const std::size_t pixels = src.bytes / 3;
-    const bool lend = ppm_output_is_pipe(out);
+    const bool lend = ppm_lends_blocks(out);
     // Everything the run needs is had before the first byte goes out, so a
     // lack of memory never leaves the image without its listing: a block
     // that cannot have fresh pages to lend is copied from these buffers. A
