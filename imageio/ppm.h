@@ -109,7 +109,9 @@ struct ppm_raster_source {
 // size cannot be addressed or is negative, when fewer bytes are there
 // (saying how many are), on a read error, and when a raster read whole
 // cannot be allocated (naming its size). A file's offset is left just after
-// the raster; a pipe is read up to its last byte and not beyond.
+// the raster; a pipe is read up to its last byte and not beyond, enlarged
+// first (as ppm_prefer_large_writes does) so that it wakes the reader less
+// often.
 ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height);
 
 // The next `count` bytes of the raster: in `buffer` (count bytes long) for a
