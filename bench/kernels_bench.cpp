@@ -21,6 +21,9 @@
 #include "inverse/listing_kernels.h"
 #include "luma.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 namespace {
 
 constexpr int width = 1920;
@@ -92,16 +95,20 @@ const bool registered = [] {
             }
             per_pixel(state);
         });
+        // The decimation has bodies for the reference and the portable set
+        // only: the SIMD sets run the portable one.
         for (std::size_t group : {2, 4})
-            benchmark::RegisterBenchmark(("coldown/group" + std::to_string(group) + "/" + name).c_str(),
-                                         [k, group](benchmark::State& state) {
-                                             std::vector<std::uint8_t> out(photo().size());
-                                             for (auto _ : state) {
-                                                 coldown_rows(k, photo_ycc().data(), out.data(), width, height, group);
-                                                 benchmark::ClobberMemory();
-                                             }
-                                             per_pixel(state);
-                                         });
+            if (k == kernel::reference || k == kernel::portable)
+                benchmark::RegisterBenchmark(("coldown/group" + std::to_string(group) + "/" + name).c_str(),
+                                             [k, group](benchmark::State& state) {
+                                                 std::vector<std::uint8_t> out(photo().size());
+                                                 for (auto _ : state) {
+                                                     coldown_rows(k, photo_ycc().data(), out.data(), width, height,
+                                                                  group);
+                                                     benchmark::ClobberMemory();
+                                                 }
+                                                 per_pixel(state);
+                                             });
         benchmark::RegisterBenchmark(("format_pixel_lines/" + name).c_str(), [k](benchmark::State& state) {
             // Block by block into one buffer that stays in cache, as
             // write_pixel_listing does with its 256 KiB blocks.

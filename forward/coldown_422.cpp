@@ -7,6 +7,7 @@ raster coldown_422(const std::uint8_t* ycc, int width, int height)
 {
     const std::size_t bytes = raster_size(width, height);
     raster out = raster_alloc(bytes);
-    coldown_rows(kernel_chosen(), ycc, out.get(), static_cast<std::size_t>(width), static_cast<std::size_t>(height), 2);
+    luma::coldown_rows(luma::kernel_chosen(), ycc, out.get(), static_cast<std::size_t>(width),
+                       static_cast<std::size_t>(height), 2);
     return out;
 }

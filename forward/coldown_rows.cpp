@@ -1,59 +1,55 @@
 // SPDX-License-Identifier: MIT
-// Chroma decimation by runs of pixels: the reference loop, the portable one,
-// and the choice of kernel, shared by coldown_422 and coldown_411.
+// Chroma decimation by groups of pixels: the reference row, the portable one,
+// and the stage that walks the rows with the chosen kernel, shared by
+// coldown_422 and coldown_411.
 #include "forward/forward_kernels.h"
 
 #include <cstring>
 
-void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                            std::size_t group)
+namespace luma {
+
+void coldown_row_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group)
 {
     // Column x takes Y from itself, Cb and Cr from column x - x mod group.
-    for (std::size_t y = 0; y < rows; ++y)
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::size_t p = 3 * (width * y + x);
-            const std::size_t first = p - 3 * (x % group);
-            out[p] = in[p];
-            out[p + 1] = in[first + 1];
-            out[p + 2] = in[first + 2];
-        }
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::size_t p = 3 * x;
+        const std::size_t first = p - 3 * (x % group);
+        out[p] = in[p];
+        out[p + 1] = in[first + 1];
+        out[p + 2] = in[first + 2];
+    }
 }
 
 namespace {
 
-// A whole run at a time, its length known to the compiler.
+// A whole group at a time, its length known to the compiler.
 template <std::size_t group>
-void decimate(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows)
+void decimate(const std::uint8_t* src, std::uint8_t* dst, std::size_t width)
 {
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* src = in + 3 * width * y;
-        std::uint8_t* dst = out + 3 * width * y;
-        std::size_t x = 0;
-        for (; x + group <= width; x += group) {
-            const std::uint8_t* s = src + 3 * x;
-            std::uint8_t* d = dst + 3 * x;
-            const std::uint8_t cb = s[1], cr = s[2];
-            for (std::size_t j = 0; j < group; ++j) {
-                d[3 * j] = s[3 * j];
-                d[3 * j + 1] = cb;
-                d[3 * j + 2] = cr;
-            }
+    std::size_t x = 0;
+    for (; x + group <= width; x += group) {
+        const std::uint8_t* s = src + 3 * x;
+        std::uint8_t* d = dst + 3 * x;
+        const std::uint8_t cb = s[1], cr = s[2];
+        for (std::size_t j = 0; j < group; ++j) {
+            d[3 * j] = s[3 * j];
+            d[3 * j + 1] = cb;
+            d[3 * j + 2] = cr;
         }
-        coldown_rows_reference(src + 3 * x, dst + 3 * x, width - x, 1, group);
     }
+    coldown_row_reference(src + 3 * x, dst + 3 * x, width - x, group);
 }
 
 }  // namespace
 
-void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                           std::size_t group)
+void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group)
 {
     if (group == 2)
-        decimate<2>(in, out, width, rows);
+        decimate<2>(in, out, width);
     else if (group == 4)
-        decimate<4>(in, out, width, rows);
+        decimate<4>(in, out, width);
     else
-        coldown_rows_reference(in, out, width, rows, group);
+        coldown_row_reference(in, out, width, group);
 }
 
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
@@ -65,15 +61,13 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
         std::memcpy(out, in, 3 * width * rows);
         return;
     }
-    switch (k) {
-    case kernel::reference: coldown_rows_reference(in, out, width, rows, group); return;
-    case kernel::portable: coldown_rows_portable(in, out, width, rows, group); return;
-    case kernel::avx2:
-#if defined(LUMA_X86_KERNELS)
-        coldown_rows_avx2(in, out, width, rows, group);
-#else
-        coldown_rows_portable(in, out, width, rows, group);
-#endif
-        return;
-    }
+    const std::size_t row = 3 * width;
+    for (std::size_t y = 0; y < rows; ++y)
+        switch (k) {
+        case kernel::reference: coldown_row_reference(in + row * y, out + row * y, width, group); break;
+        case kernel::portable:
+        case kernel::avx2: coldown_row_portable(in + row * y, out + row * y, width, group); break;
+        }
 }
+
+}  // namespace luma

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The pixel stages of lumasplit: RGB to Y/Cb/Cr, and the two chroma decimators.
+// The pixel stages of lumasplit as the tool runs them: RGB to Y/Cb/Cr, and the
+// two chroma decimators, each returning a new raster that the core's row
+// functions (forward/forward_kernels.h) fill.
 //
 // Each stage reads a raster of width x height pixels (see imageio/raster.h),
 // never changes it, and returns a new raster of the same size that the caller
@@ -12,18 +14,11 @@
 
 #include "imageio/raster.h"
 
-// The forward matrix, row-major: row 0 weighs R, G, B for Y, row 1 for Cb,
-// row 2 for Cr. Each is the double nearest to the decimal shown.
-inline constexpr double forward_matrix[9] = {
-    0.2989, 0.5886, 0.1145,
-    -0.1687, -0.3312, 0.5,
-    0.5, -0.4183, -0.0816,
-};
-
-// RGB to Y/Cb/Cr with the matrix c0..c8; 128 is added to Cb and Cr here, not
-// carried in the matrix. Each sample is the value truncated toward zero, low
-// eight bits kept; the matrix must keep every value within the range of int
-// (the forward matrix keeps them in [0, 256)).
+// RGB to Y/Cb/Cr with the matrix c0..c8 (the tool's is luma::forward_matrix);
+// 128 is added to Cb and Cr here, not carried in the matrix. Each sample is
+// the value truncated toward zero, low eight bits kept; the matrix must keep
+// every value within the range of int (the forward matrix keeps them in
+// [0, 256)).
 raster lumasplit(const std::uint8_t* rgb, int width, int height,
                  double c0, double c1, double c2,
                  double c3, double c4, double c5,
@@ -33,8 +28,9 @@ raster lumasplit(const std::uint8_t* rgb, int width, int height,
 // left pixel; an odd last column keeps its own. Y is unchanged.
 raster coldown_422(const std::uint8_t* ycc, int width, int height);
 
-// 4:1:1: every run of columns 4k..4k+3 of a row takes the Cb and Cr of column
-// 4k; a shorter last run takes those of its own first pixel. Y is unchanged.
+// 4:1:1: every group of columns 4k..4k+3 of a row takes the Cb and Cr of
+// column 4k; a shorter last group takes those of its own first pixel. Y is
+// unchanged.
 raster coldown_411(const std::uint8_t* ycc, int width, int height);
 
 // The transform and the decimation in one pass, as the tool runs them: for

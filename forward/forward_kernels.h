@@ -1,28 +1,42 @@
 // SPDX-License-Identifier: MIT
-// The kernels behind lumasplit's stages, one body per kernel set (see
-// kernels/kernel.h), for the stages and for the tests that run each in turn.
+// The core of lumasplit's stages: the forward matrix, and the row functions
+// with one body per kernel set (see kernels/kernel.h), for the stages, the
+// library and the tests that run each in turn. Nothing here allocates, does
+// I/O or throws.
 //
-// A transform kernel converts `rows` rows of `width` RGB pixels at `rgb` into
-// Y/Cb/Cr at `out` with the matrix c[0..8] (forward.h gives the equations)
-// and gives every run of `group` pixels of a row (1, 2 or 4; a shorter last
-// run at the end of a row) the Cb and Cr of the run's first pixel, so a group
-// of 2 or 4 yields the bytes of coldown_422 or coldown_411 applied to the
-// full-chroma result. A decimator kernel does that sharing alone, from the
-// Y/Cb/Cr raster `in` to `out`. Every kernel writes exactly the bytes of the
-// reference kernel, and reads and writes nothing outside the 3 * width bytes
-// of each row (rows lie one after another, or a stride apart where the
-// kernel takes strides; the bytes between rows are left alone). Input and
-// output may be the same buffer with the same stride (in place); they must
-// not overlap otherwise.
+// A transform kernel converts one row of `width` RGB pixels at `rgb` into
+// Y/Cb/Cr at `out` with the matrix c[0..8] (forward/lumasplit_rows.cpp gives
+// the equations) and gives every group of `group` pixels of the row (1, 2 or
+// 4; a shorter last group at its end) the Cb and Cr of the group's first
+// pixel, so that groups of 2 or 4 yield the bytes of coldown_422 or
+// coldown_411 applied to the full-chroma result. A decimator kernel does that
+// sharing alone, from a Y/Cb/Cr row `in` to `out`. Every kernel writes exactly
+// the bytes of the reference kernel and reads and writes nothing outside the
+// 3 * width bytes of its row; the stages walk the rows, one after another or
+// a stride apart, and leave the bytes between them alone. Input and output
+// may be the same buffer with the same stride (in place); they must not
+// overlap otherwise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/integer_matrix.h"
 #include "kernels/kernel.h"
 
+namespace luma {
+
+// The forward matrix, row-major: row 0 weighs R, G, B for Y, row 1 for Cb,
+// row 2 for Cr. Each is the double nearest to the decimal shown.
+inline constexpr double forward_matrix[9] = {
+    0.2989, 0.5886, 0.1145,
+    -0.1687, -0.3312, 0.5,
+    0.5, -0.4183, -0.0816,
+};
+
 // The transform with kernel set `k`, of rows `rgb_stride` and `out_stride`
-// bytes apart (at least 3 * width), or of rows one after another.
+// bytes apart (at least 3 * width), or of rows one after another. The stage
+// walks the rows, once for every kernel; the kernels below convert one row.
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
                     std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
@@ -32,37 +46,48 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::s
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group);
 
+// What the stage works out once for all the rows of a call and hands to
+// every row: the matrix, the group, and the matrix's integer form.
+struct lumasplit_setup {
+    const double* c;
+    std::size_t group;
+    integer_matrix m;  // lumasplit_integer_form(c)
+};
+
 // The bodies. The reference transform evaluates every pixel in doubles, one
-// rounding per operation, in the order that defines the results; `run` is
-// `pixels` pixels of one row starting at a run boundary.
-void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
-                             const double c[9]);
-void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                              const double c[9]);
-// Integer numerators with the double evaluation where they land on a
-// boundary (kernels/integer_matrix.h); the reference for other matrices.
-void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                             const double c[9]);
-void coldown_rows_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                            std::size_t group);
-// A whole run at a time.
-void coldown_rows_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                           std::size_t group);
-#if defined(LUMA_X86_KERNELS)
+// rounding per operation, in the order that defines the results, on
+// `pixels` pixels of one row from the start of a group.
+void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
+                                const double c[9]);
+// One row of `width` pixels on integer numerators, with the double
+// evaluation where they land on a boundary (kernels/integer_matrix.h); the
+// reference for other matrices and groups.
+void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
+#if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
-void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                         std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
-void coldown_rows_avx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
-                       std::size_t group);
+void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #endif
+// One row of `width` pixels, a whole group at a time. The decimation has no
+// SIMD body: the tools and the library share the chroma inside the
+// transform, and coldown_422 and coldown_411 stand as the reference that the
+// tests hold that to.
+void coldown_row_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
+void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
+
+// The offset 128 of Cb and Cr, as a numerator.
+inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;
 
 // The integer form of a forward matrix (kernels/integer_matrix.h), usable only
 // where every numerator, offsets included, lies in 0..2559999, so that every
 // value is a sample 0..255 without wrapping.
-struct integer_matrix;
-integer_matrix lumasplit_integer_form(const double c[9]);
+constexpr integer_matrix lumasplit_integer_form(const double c[9])
+{
+    integer_matrix m = integer_form(c);
+    for (int r = 0; r < 3 && m.usable; ++r) {
+        const std::int64_t offset = r == 0 ? 0 : lumasplit_chroma_offset;
+        m.usable = integer_row_min(m, r, offset) >= 0 && integer_row_max(m, r, offset) < decimal_numerator_limit;
+    }
+    return m;
+}
 
-// The offset 128 of Cb and Cr, as a numerator.
-inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;
+}  // namespace luma

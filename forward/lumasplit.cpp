@@ -1,84 +1,7 @@
 // SPDX-License-Identifier: MIT
-// RGB to Y/Cb/Cr: the reference evaluation of lumasplit's colour transform,
-// the choice of kernel, and the stage.
+// RGB to Y/Cb/Cr as a stage of the tool: a new raster, filled by the core.
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
-
-#include <cfloat>
-#include <limits>
-
-// The results are defined on IEEE doubles evaluated one operation at a time;
-// refuse to build where that is not what `double` does.
-static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
-static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
-
-void lumasplit_run_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
-                             const double c[9])
-{
-    // Y  = (R*c0 + G*c1) + B*c2
-    // Cb = ((R*c3 + G*c4) + B*c5) + 128
-    // Cr = ((R*c6 + G*c7) + B*c8) + 128
-    // each product and sum rounded on its own (the build forbids contraction
-    // into FMA), then truncated toward zero, low eight bits kept.
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::size_t p = 3 * i;
-        const double r = rgb[p];
-        const double g = rgb[p + 1];
-        const double b = rgb[p + 2];
-        const double y = (r * c[0] + g * c[1]) + b * c[2];
-        out[p] = static_cast<std::uint8_t>(static_cast<int>(y));
-        const std::size_t first = 3 * (i - i % group);
-        if (first != p) {  // a later pixel of a run: the run's first chroma
-            out[p + 1] = out[first + 1];
-            out[p + 2] = out[first + 2];
-            continue;
-        }
-        const double cb = ((r * c[3] + g * c[4]) + b * c[5]) + 128.0;
-        const double cr = ((r * c[6] + g * c[7]) + b * c[8]) + 128.0;
-        out[p + 1] = static_cast<std::uint8_t>(static_cast<int>(cb));
-        out[p + 2] = static_cast<std::uint8_t>(static_cast<int>(cr));
-    }
-}
-
-void lumasplit_rows_reference(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                              const double c[9])
-{
-    for (std::size_t y = 0; y < rows; ++y)
-        lumasplit_run_reference(rgb + rgb_stride * y, out + out_stride * y, width, group, c);
-}
-
-void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                    std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
-{
-    if (width == 0 || rows == 0)  // never walk up to 2^31 empty rows
-        return;
-    if (group <= 1) {
-        group = 1;
-        if (rgb_stride == 3 * width && out_stride == 3 * width) {  // no runs, no gaps: one long row
-            width *= rows;
-            rows = 1;
-            rgb_stride = out_stride = 3 * width;
-        }
-    }
-    switch (k) {
-    case kernel::reference: lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c); return;
-    case kernel::portable: lumasplit_rows_portable(rgb, rgb_stride, out, out_stride, width, rows, group, c); return;
-    case kernel::avx2:
-#if defined(LUMA_X86_KERNELS)
-        lumasplit_rows_avx2(rgb, rgb_stride, out, out_stride, width, rows, group, c);
-#else
-        lumasplit_rows_portable(rgb, rgb_stride, out, out_stride, width, rows, group, c);
-#endif
-        return;
-    }
-}
-
-void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
-                    std::size_t group, const double c[9])
-{
-    lumasplit_rows(k, rgb, 3 * width, out, 3 * width, width, rows, group, c);
-}
 
 raster lumasplit(const std::uint8_t* rgb, int width, int height,
                  double c0, double c1, double c2,
@@ -88,6 +11,6 @@ raster lumasplit(const std::uint8_t* rgb, int width, int height,
     const std::size_t bytes = raster_size(width, height);
     raster ycc = raster_alloc(bytes);
     const double c[9] = {c0, c1, c2, c3, c4, c5, c6, c7, c8};
-    lumasplit_rows(kernel_chosen(), rgb, ycc.get(), bytes / 3, 1, 1, c);
+    luma::lumasplit_rows(luma::kernel_chosen(), rgb, ycc.get(), bytes / 3, 1, 1, c);
     return ycc;
 }

@@ -5,12 +5,13 @@
 #include "forward/forward_kernels.h"
 #include "kernels/avx2_pixels.h"
 
+namespace luma {
 namespace {
 
-// Chroma lanes of a run's later pixels from its first: runs of 2 or 4 start
+// Chroma lanes of a group's later pixels from its first: groups of 2 or 4 start
 // at pixels 0 and 4 of a block, as blocks start at multiples of 8 in a row.
 template <int group>
-__m256i share(__m256i v)
+LUMA_AVX2 __m256i share(__m256i v)
 {
     if constexpr (group == 2)
         return _mm256_shuffle_epi32(v, 0xa0);  // lanes 0 0 2 2
@@ -21,8 +22,8 @@ __m256i share(__m256i v)
 }
 
 template <int group>
-void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                  std::size_t width, std::size_t height, const double c[9], const integer_matrix& m)
+LUMA_AVX2 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, const double c[9],
+                             const integer_matrix& m)
 {
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
     // pairs (R, G) and (B, 128) of each pixel; off is 10000 for chroma.
@@ -37,47 +38,44 @@ void convert_rows(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t*
     const __m256i pairs_01 = avx2_control_vector(avx2_pairs_01);
     const __m256i pairs_2 = avx2_control_vector(avx2_pairs_2);
 
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* src = rgb + rgb_stride * y;
-        std::uint8_t* dst = out + out_stride * y;
-        std::size_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            const __m256i v = avx2_load8(src + 3 * x);
-            const __m256i a = _mm256_shuffle_epi8(v, pairs_01);
-            const __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(v, pairs_2), with_128);
-            __m256i q[3], multiple[3];
-            for (int r = 0; r < 3; ++r)
-                q[r] = avx2_quotient(_mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r])),
-                                     multiple[r]);
-            // Boundaries are rare: look at the samples only when a numerator is a
-            // multiple of 10000.
-            const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
-            if (!_mm256_testz_si256(multiples, multiples)) {
-                const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
-                if (!_mm256_testz_si256(boundary, boundary)) {
-                    lumasplit_run_reference(src + 3 * x, dst + 3 * x, 8, group, c);
-                    continue;
-                }
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i v = avx2_load8(src + 3 * x);
+        const __m256i a = _mm256_shuffle_epi8(v, pairs_01);
+        const __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(v, pairs_2), with_128);
+        __m256i q[3], multiple[3];
+        for (int r = 0; r < 3; ++r)
+            q[r] = avx2_quotient(_mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r])),
+                                 multiple[r]);
+        // Boundaries are rare: look at the samples only when a numerator is a
+        // multiple of 10000.
+        const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
+        if (!_mm256_testz_si256(multiples, multiples)) {
+            const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
+            if (!_mm256_testz_si256(boundary, boundary)) {
+                lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, 8, group, c);
+                continue;
             }
-            avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
         }
-        // The last pixels of the row start a run too.
-        lumasplit_run_reference(src + 3 * x, dst + 3 * x, width - x, group, c);
+        avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
     }
+    // The last pixels of the row start a group too.
+    lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, width - x, group, c);
 }
 
 }  // namespace
 
-void lumasplit_rows_avx2(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out, std::size_t out_stride,
-                         std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out,
+                                  std::size_t width)
 {
-    const integer_matrix m = lumasplit_integer_form(c);
-    if (m.usable && group == 1)
-        convert_rows<1>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
-    else if (m.usable && group == 2)
-        convert_rows<2>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
-    else if (m.usable && group == 4)
-        convert_rows<4>(rgb, rgb_stride, out, out_stride, width, rows, c, m);
+    if (s.m.usable && s.group == 1)
+        transform_row<1>(rgb, out, width, s.c, s.m);
+    else if (s.m.usable && s.group == 2)
+        transform_row<2>(rgb, out, width, s.c, s.m);
+    else if (s.m.usable && s.group == 4)
+        transform_row<4>(rgb, out, width, s.c, s.m);
     else
-        lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
 }
+
+}  // namespace luma

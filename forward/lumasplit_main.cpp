@@ -16,6 +16,7 @@
 #include "forward/forward_kernels.h"
 #include "imageio/ppm.h"
 #include "imageio/tool.h"
+#include "luma_config.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ constexpr std::size_t block_pixels = std::size_t{1} << 16;
 constexpr std::size_t lent_block_pixels = (std::size_t{2} << 20) / 3 / 4 * 4;
 static_assert(block_pixels % 4 == 0 && lent_block_pixels % 4 == 0);
 
-void convert(ppm_input& in, ppm_output& out, int mode)
+void run_pipeline(ppm_input& in, ppm_output& out, int mode)
 {
     const image_header header = ppm_read_header(in);
     const int w = header.width;
@@ -126,8 +127,8 @@ void convert(ppm_input& in, ppm_output& out, int mode)
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[3 * std::min(block, block_pixels)]);
     ppm_prefer_large_writes(out);
     ppm_write_header(out, w, h);
-    const kernel k = kernel_chosen();
-    const double* m = forward_matrix;
+    const luma::kernel k = luma::kernel_chosen();
+    const double* m = luma::forward_matrix;
     // Rows are independent: a block is whole rows, or, for rows longer than
     // a block, a piece of one that starts and ends on a run boundary (or at
     // the row's end), which shares chroma as the whole row would.
@@ -146,7 +147,7 @@ void convert(ppm_input& in, ppm_output& out, int mode)
         }
         std::uint8_t* const ycc = fresh ? fresh.get() : buffer.get();
         const std::uint8_t* rgb = ppm_raster_next(src, ycc, 3 * n);
-        lumasplit_rows(k, rgb, ycc, n / rows, rows, group, m);
+        luma::lumasplit_rows(k, rgb, ycc, n / rows, rows, group, m);
         if (fresh)
             ppm_write_raster(out, fresh, 3 * n);
         else
@@ -181,5 +182,5 @@ int main(int argc, char** argv)
         return 1;
     }
     return tool_run("standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm",
-                    convert, mode);
+                    run_pipeline, mode);
 }

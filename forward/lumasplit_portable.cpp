@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
+namespace luma {
 namespace {
 
 struct tables {
     std::int64_t t[9][256];    // k * v / 10000 in 32.32, chroma offset in Cb's and Cr's first column
     unsigned char inexact[3];  // 0xff where a non-integer weight meets input i
 
-    std::int64_t row(int r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
+    constexpr std::int64_t row(int r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
         return t[3 * r][red] + t[3 * r + 1][green] + t[3 * r + 2][blue];
     }
@@ -20,11 +21,31 @@ struct tables {
     // A sample whose numerator may be a multiple of 10000 is decided by the
     // doubles, unless every sample meeting a non-integer weight is zero: then
     // every term is exact and so is the sum.
-    bool exact(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
+    constexpr bool exact(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const
     {
         return ((red & inexact[0]) | (green & inexact[1]) | (blue & inexact[2])) == 0;
     }
 };
+
+// Tables in 32.32 fixed point for a usable form.
+constexpr tables make_tables(const integer_matrix& m)
+{
+    tables n{};
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v)
+                        + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
+    for (int i = 0; i < 3; ++i)
+        n.inexact[i] = m.inexact[i] ? 0xff : 0;
+    return n;
+}
+
+// The matrix of the tools and the library has its tables built at compile
+// time, in read-only storage: a call then needs no 18 KiB of the caller's
+// stack, which a small thread may not have.
+constexpr integer_matrix forward_form = lumasplit_integer_form(forward_matrix);
+static_assert(forward_form.usable);
+constexpr tables forward_tables = make_tables(forward_form);
 
 // Every numerator is at least 0 (lumasplit_integer_form), so the integer
 // part is the value truncated toward zero.
@@ -42,64 +63,76 @@ bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
 }
 
 template <std::size_t group>
-void convert(const tables& n, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-             std::size_t out_stride, std::size_t width, std::size_t rows, const double c[9])
+[[gnu::always_inline]] inline void transform(const tables& n, const std::uint8_t* src, std::uint8_t* dst,
+                                             std::size_t width, const double c[9])
 {
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* src = rgb + rgb_stride * y;
-        std::uint8_t* dst = out + out_stride * y;
-        // One run at a time: its first pixel's chroma, then every pixel's Y.
-        for (std::size_t x = 0; x < width; x += group) {
-            const std::size_t pixels = std::min(group, width - x);
-            const std::uint8_t* s = src + 3 * x;
-            std::uint8_t* d = dst + 3 * x;
-            // Every numerator before any store, so that the reference can
-            // still read the samples (`d` may be `s`: in place).
-            const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
-            const std::int64_t cb = n.row(1, r0, g0, b0);
-            const std::int64_t cr = n.row(2, r0, g0, b0);
-            bool boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
-            std::int64_t luma[group];
-            for (std::size_t j = 0; j < pixels; ++j) {
-                luma[j] = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
-                boundary |= decimal_fixed_point_near_integer(luma[j]);
-            }
-            // Rare: look at the samples only then.
-            if (boundary && !all_exact(n, s, pixels)) {
-                lumasplit_run_reference(s, d, pixels, group, c);
-                continue;
-            }
-            for (std::size_t j = 0; j < pixels; ++j) {
-                d[3 * j] = sample(luma[j]);
-                d[3 * j + 1] = sample(cb);
-                d[3 * j + 2] = sample(cr);
-            }
+    // One group at a time: its first pixel's chroma, then every pixel's Y.
+    for (std::size_t x = 0; x < width; x += group) {
+        const std::size_t pixels = std::min(group, width - x);
+        const std::uint8_t* s = src + 3 * x;
+        std::uint8_t* d = dst + 3 * x;
+        // Every numerator before any store, so that the reference can still
+        // read the samples (`d` may be `s`: in place).
+        const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
+        const std::int64_t cb = n.row(1, r0, g0, b0);
+        const std::int64_t cr = n.row(2, r0, g0, b0);
+        bool boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
+        std::int64_t luma[group];
+        for (std::size_t j = 0; j < pixels; ++j) {
+            luma[j] = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
+            boundary |= decimal_fixed_point_near_integer(luma[j]);
+        }
+        // Rare: look at the samples only then.
+        if (boundary && !all_exact(n, s, pixels)) {
+            lumasplit_pixels_reference(s, d, pixels, group, c);
+            continue;
+        }
+        for (std::size_t j = 0; j < pixels; ++j) {
+            d[3 * j] = sample(luma[j]);
+            d[3 * j + 1] = sample(cb);
+            d[3 * j + 2] = sample(cr);
         }
     }
 }
 
+// Inlined into each caller, so that the tables' address is known there (the
+// static ones, or a frame's own): passed as a pointer instead, every lookup
+// costs an address computation, and the kernel measurably slows.
+[[gnu::always_inline]] inline void transform_groups(const tables& n, const std::uint8_t* rgb, std::uint8_t* out,
+                                                    std::size_t width, std::size_t group, const double c[9])
+{
+    if (group == 2)
+        transform<2>(n, rgb, out, width, c);
+    else if (group == 4)
+        transform<4>(n, rgb, out, width, c);
+    else
+        transform<1>(n, rgb, out, width, c);
+}
+
+// Another matrix, which only a direct caller of the core has: its tables
+// built for each row (slow, but no call of the tools or the library comes
+// here) on the stack, in a frame of its own that the tools' matrix never
+// enters.
+[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb, std::uint8_t* out,
+                                                 std::size_t width, std::size_t group, const double c[9])
+{
+    const tables n = make_tables(m);
+    transform_groups(n, rgb, out, width, group, c);
+}
+
 }  // namespace
 
-void lumasplit_rows_portable(const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group,
-                             const double c[9])
+void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width)
 {
-    const integer_matrix m = lumasplit_integer_form(c);
-    if (!m.usable || (group != 1 && group != 2 && group != 4)) {
-        lumasplit_rows_reference(rgb, rgb_stride, out, out_stride, width, rows, group, c);
+    if (!s.m.usable || (s.group != 1 && s.group != 2 && s.group != 4)) {
+        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
         return;
     }
-    tables n;
-    for (int k = 0; k < 9; ++k)
-        for (int v = 0; v < 256; ++v)
-            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * v)
-                        + (k == 3 || k == 6 ? std::int64_t{128} << 32 : 0);
-    for (int i = 0; i < 3; ++i)
-        n.inexact[i] = m.inexact[i] ? 0xff : 0;
-    if (group == 2)
-        convert<2>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
-    else if (group == 4)
-        convert<4>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
-    else
-        convert<1>(n, rgb, rgb_stride, out, out_stride, width, rows, c);
+    if (same_weights(s.m, forward_form)) {
+        transform_groups(forward_tables, rgb, out, width, s.group, s.c);
+        return;
+    }
+    transform_with_own_tables(s.m, rgb, out, width, s.group, s.c);
 }
+
+}  // namespace luma

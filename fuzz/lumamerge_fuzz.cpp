@@ -11,6 +11,9 @@
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The first byte picks a pipe or a file for standard input.

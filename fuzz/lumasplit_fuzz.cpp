@@ -10,6 +10,9 @@
 #include "forward/forward_kernels.h"
 #include "fuzz/pipeline.h"
 
+// The core's names, unqualified.
+using namespace luma;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)

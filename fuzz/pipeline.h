@@ -44,11 +44,11 @@ template <class Run>
 void check_kernels(const char* stage, const std::uint8_t* want, std::size_t bytes, Run run)
 {
     std::vector<std::uint8_t> got(bytes);
-    for (kernel k : kernels_built) {
-        if (!kernel_runs_here(k))
+    for (luma::kernel k : luma::kernels_built) {
+        if (!luma::kernel_runs_here(k))
             continue;
         run(k, got.data());
         if (bytes != 0 && std::memcmp(got.data(), want, bytes) != 0)
-            fuzz_fail((std::string(stage) + ": the " + kernel_name(k) + " kernel differs").c_str());
+            fuzz_fail((std::string(stage) + ": the " + luma::kernel_name(k) + " kernel differs").c_str());
     }
 }

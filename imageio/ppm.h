@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "imageio/ppm_header_rules.h"
 #include "imageio/raster.h"
 
 // A failure, with its one-line message held in the object itself.
@@ -50,15 +51,10 @@ private:
     char text_[256];
 };
 
-struct image_header {
-    int width;
-    int height;
-};
-
-// Header lines are held in a buffer of this many bytes (newline not counted).
-// Longer lines are consumed whole but only their first bytes are kept, so the
-// two numbers of a size line must lie within them.
-inline constexpr std::size_t ppm_line_max = 96;
+// The width and height, and the room for a header line, as the core's header
+// rules have them.
+using luma::image_header;
+using luma::ppm_line_max;
 
 // The input side: a descriptor and what has been read from it but not yet
 // consumed. Start it as `ppm_input in{fd};` (it holds its own 64 KiB buffer,
@@ -129,6 +125,11 @@ void ppm_raster_rewind(ppm_raster_source& src) noexcept;
 // the result. Throws as ppm_open_raster, and ppm_error naming the size when
 // the raster cannot be allocated.
 raster ppm_read_raster(ppm_input& in, int width, int height);
+
+// The one sentence for an image of width x height pixels (neither negative)
+// whose memory cannot be had, "out of memory for a WxH image (N bytes)", into
+// `out` (`room` bytes, not 0; always terminated, cut to fit).
+void ppm_out_of_memory_text(int width, int height, char* out, std::size_t room) noexcept;
 
 // The output side: a descriptor and whether a write to it has failed.
 struct ppm_output {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+namespace luma {
 namespace {
 
 // The Netpbm kinds other than P6, by the digit after 'P'.
@@ -132,3 +133,5 @@ bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::siz
     return scan_int(p, end, line, "width", header.width, magic, magic_size, out, room)
            && scan_int(p, end, line, "height", header.height, magic, magic_size, out, room);
 }
+
+}  // namespace luma

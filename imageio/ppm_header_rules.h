@@ -2,13 +2,43 @@
 // The header rules of the P6 stream, apart from where the bytes come from:
 // the stream reader feeds them lines from a descriptor, the library lines
 // from a caller's buffer, so both accept and refuse alike, in the same words.
-// Nothing here throws or allocates.
+// Part of the core: nothing here does I/O, throws or allocates.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
-#include "imageio/ppm.h"
+namespace luma {
+
+// The two numbers of the size line.
+struct image_header {
+    int width;
+    int height;
+};
+
+// The raster's byte count, 3 * width * height, for a width and height that
+// are not negative. Both are below 2^31, so the count is below 3 * 2^62 and
+// cannot wrap in 64 bits.
+constexpr std::uint64_t image_bytes(int width, int height)
+{
+    return 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+}
+
+// Whether an image of that size, with `before` bytes ahead of its raster
+// (the library's header), fits in one object: at most PTRDIFF_MAX bytes,
+// the most any object, or any difference of pointers, may span.
+constexpr bool image_bytes_fit(int width, int height, std::uint64_t before = 0)
+{
+    constexpr auto limit = static_cast<std::uint64_t>(PTRDIFF_MAX);
+    const std::uint64_t bytes = image_bytes(width, height);
+    return bytes <= limit && before <= limit - bytes;
+}
+
+// Header lines are held in a buffer of this many bytes (newline not counted).
+// Longer lines are consumed whole but only their first bytes are kept, so the
+// two numbers of a size line must lie within them.
+inline constexpr std::size_t ppm_line_max = 96;
 
 // One header line as held: its first ppm_line_max bytes (newline not
 // counted), and whether it went on past them.
@@ -57,3 +87,5 @@ ppm_scan ppm_scan_header(NextLine next, const char* magic, const std::size_t& ma
         return ppm_scan::refused;
     return next(line) ? ppm_scan::header : ppm_scan::ended;
 }
+
+}  // namespace luma

@@ -77,7 +77,7 @@ void refuse_input(const ppm_input& in, const char* format, ...)
     char text[256];
     std::va_list args;
     va_start(args, format);
-    ppm_refusal(in.magic, in.magic_size, text, sizeof text, format, args);
+    luma::ppm_refusal(in.magic, in.magic_size, text, sizeof text, format, args);
     va_end(args);
     throw ppm_error("%s", text);
 }

@@ -16,7 +16,7 @@ namespace {
 
 // Consumes one line through its newline, whatever its length, keeping its
 // first ppm_line_max bytes. Returns false when the input ends first.
-bool read_line(ppm_input& in, ppm_header_line& line)
+bool read_line(ppm_input& in, luma::ppm_header_line& line)
 {
     line.kept = 0;
     line.cut = false;
@@ -48,14 +48,14 @@ image_header ppm_read_header(ppm_input& in)
 {
     image_header header{};
     char reason[256];
-    const auto next = [&in](ppm_header_line& line) { return read_line(in, line); };
-    switch (ppm_scan_header(next, in.magic, in.magic_size, header, reason, sizeof reason)) {
-    case ppm_scan::header: break;
-    case ppm_scan::ended:
+    const auto next = [&in](luma::ppm_header_line& line) { return read_line(in, line); };
+    switch (luma::ppm_scan_header(next, in.magic, in.magic_size, header, reason, sizeof reason)) {
+    case luma::ppm_scan::header: break;
+    case luma::ppm_scan::ended:
         if (in.magic_size == 0)
             throw ppm_error("input is empty; expected a binary PPM (P6) image on standard input");
         refuse_input(in, "input ends inside the image header");
-    case ppm_scan::refused: throw ppm_error("%s", reason);
+    case luma::ppm_scan::refused: throw ppm_error("%s", reason);
     }
     in.have_header = true;
     in.header = header;

@@ -25,9 +25,11 @@ namespace {
     refuse_input(in, "input ends after %zu of the %zu raster bytes of a %dx%d image", got, bytes, width, height);
 }
 
-[[noreturn]] void fail_memory(std::size_t bytes, int width, int height)
+[[noreturn]] void fail_memory(int width, int height)
 {
-    throw ppm_error("out of memory for a %dx%d image (%zu bytes)", width, height, bytes);
+    char text[128];
+    ppm_out_of_memory_text(width, height, text, sizeof text);
+    throw ppm_error("%s", text);
 }
 
 // Anything but a regular file: the buffered bytes first, then read(2)
@@ -46,7 +48,7 @@ raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
     try {
         pixels = raster_alloc(size);
     } catch (const std::bad_alloc&) {
-        fail_memory(bytes, width, height);
+        fail_memory(width, height);
     }
     std::size_t got = buffered < bytes ? buffered : bytes;
     std::memcpy(pixels.get(), in.buffer + in.begin, got);
@@ -57,7 +59,7 @@ raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
             try {
                 raster_grow(pixels, got, grown);
             } catch (const std::bad_alloc&) {
-                fail_memory(bytes, width, height);
+                fail_memory(width, height);
             }
             size = grown;
         }
@@ -152,7 +154,7 @@ raster ppm_read_raster(ppm_input& in, int width, int height)
     try {
         pixels = raster_alloc(src.bytes);
     } catch (const std::bad_alloc&) {
-        fail_memory(src.bytes, width, height);
+        fail_memory(width, height);
     }
     ppm_raster_next(src, pixels.get(), src.bytes);
     return pixels;

@@ -2,6 +2,8 @@
 // Size arithmetic and allocation for rasters.
 #include "imageio/raster.h"
 
+#include "imageio/ppm_header_rules.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -91,10 +93,7 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
 
 bool raster_size_fits(int width, int height) noexcept
 {
-    // Both factors are below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits
-    // without wrapping; only then compare against the allocation limit.
-    const std::uint64_t bytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    return bytes <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    return width >= 0 && height >= 0 && luma::image_bytes_fit(width, height);
 }
 
 std::size_t raster_size(int width, int height)
@@ -106,7 +105,7 @@ std::size_t raster_size(int width, int height)
     if (!raster_size_fits(width, height))
         throw std::length_error("image of " + std::to_string(width) + "x" + std::to_string(height)
                                 + " pixels is too large to address");
-    return static_cast<std::size_t>(3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+    return static_cast<std::size_t>(luma::image_bytes(width, height));
 }
 
 raster raster_alloc(std::size_t bytes)

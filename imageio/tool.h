@@ -18,10 +18,10 @@ void tool_report(const char* message) noexcept;
 // The same, formatted as by printf into a buffer of the process's own.
 void tool_reportf(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
 
-// Runs `convert` once on standard input and output, with `arg` passed on.
+// Runs `pipeline` once on standard input and output, with `arg` passed on.
 // A terminal on standard input is refused first, with `terminal_message`
 // (a person who typed the command without `<` would otherwise wait for
 // nothing). Returns the exit status: 0 after a conversion, 1 after reporting
-// the failure that `convert` threw; out of memory names the image's size
+// the failure that `pipeline` threw; out of memory names the image's size
 // once its header is known.
-int tool_run(const char* terminal_message, void (*convert)(ppm_input&, ppm_output&, int), int arg) noexcept;
+int tool_run(const char* terminal_message, void (*pipeline)(ppm_input&, ppm_output&, int), int arg) noexcept;

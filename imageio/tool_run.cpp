@@ -70,22 +70,21 @@ void tool_reportf(const char* format, ...) noexcept
     tool_report(text);
 }
 
-int tool_run(const char* terminal_message, void (*convert)(ppm_input&, ppm_output&, int), int arg) noexcept
+int tool_run(const char* terminal_message, void (*pipeline)(ppm_input&, ppm_output&, int), int arg) noexcept
 {
     if (isatty(standard_input.fd)) {
         tool_report(terminal_message);
         return 1;
     }
     try {
-        convert(standard_input, standard_output, arg);
+        pipeline(standard_input, standard_output, arg);
         return 0;
     } catch (const std::bad_alloc&) {
         const image_header h = standard_input.header;
-        if (standard_input.have_header && raster_size_fits(h.width, h.height))
-            tool_reportf("out of memory for a %dx%d image (%zu bytes)", h.width, h.height,
-                         static_cast<std::size_t>(3 * static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height)));
-        else
-            tool_report("out of memory");
+        char text[128] = "out of memory";
+        if (standard_input.have_header)
+            ppm_out_of_memory_text(h.width, h.height, text, sizeof text);
+        tool_report(text);
     } catch (const std::exception& e) {
         tool_report(e.what());
     } catch (...) {

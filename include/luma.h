@@ -8,9 +8,10 @@
  * 3 * width; more for padded frames or sub-rectangles of a larger one).
  * Every function works on buffers the caller owns: none allocates memory,
  * does I/O, throws, or keeps state between calls, and all may be called
- * from several threads at once. The one choice a process makes is which
- * kernels this CPU runs (made once, on first use); results never depend on
- * it.
+ * from several threads at once. A call uses at most 8 KiB of the caller's
+ * stack (about 4 KiB measured with glibc; the kernels' tables live in
+ * read-only storage), so a thread with a small stack may call any of them. The one choice a process makes is which kernels
+ * this CPU runs (made once, on first use); results never depend on it.
  *
  * Every function that can fail returns a luma_status, and on failure writes
  * nothing to the caller's output buffers, but for the message that
@@ -37,10 +38,13 @@ extern "C" {
 typedef enum luma_status {
     LUMA_OK = 0,
     /* A null pointer where bytes must be read or written, a negative width
-     * or height, a stride shorter than a row, an unknown chroma sharing, or
-     * source and destination overlapping other than exactly (in place). */
+     * or height, a stride shorter than a row or above PTRDIFF_MAX (a
+     * negative one converted to size_t), an unknown chroma sharing, or a
+     * row of the source sharing a byte with a row of the destination other
+     * than exactly (in place). */
     LUMA_INVALID_ARGUMENT = 1,
-    /* A size whose byte count does not fit in the address space. */
+    /* A size whose byte count exceeds PTRDIFF_MAX, or that runs past the
+     * end of the address space from where it starts. */
     LUMA_TOO_LARGE = 2,
     /* The output buffer is smaller than the call needs. */
     LUMA_BUFFER_TOO_SMALL = 3,
@@ -51,9 +55,9 @@ typedef enum luma_status {
 } luma_status;
 
 /* How Y/Cb/Cr keeps its chroma: every pixel its own (4:4:4), each pair of
- * pixels along a row that of its left pixel (4:2:2), or each run of four
+ * pixels along a row that of its left pixel (4:2:2), or each group of four
  * along a row that of its first (4:1:1). A row's last pixels, when fewer,
- * share those of their own first. The values are the run lengths. */
+ * share those of their own first. The values are the groups' lengths. */
 typedef enum luma_chroma {
     LUMA_CHROMA_444 = 1,
     LUMA_CHROMA_422 = 2,
@@ -70,9 +74,12 @@ LUMA_API const char* luma_version(void);
  *     Cr = ((R*0.5 + G*-0.4183) + B*-0.0816) + 128
  * in IEEE doubles rounded after each operation, truncated toward zero.
  * Reads `height` rows of 3 * width bytes from `src`, writes as many to
- * `dst`. `dst` may be `src` with the same stride (in place); no other
- * overlap is allowed. A width or height of 0 converts nothing and succeeds,
- * whatever the pointers. */
+ * `dst`; the bytes between rows are not touched. `dst` may be `src` with
+ * the same stride (in place); otherwise no row of one may share a byte with
+ * a row of the other, though their rows may interleave (one half of a
+ * padded frame into the other, one field of an interlaced frame into the
+ * other). A width or height of 0 converts nothing and succeeds, whatever
+ * the pointers, strides and chroma. */
 LUMA_API luma_status luma_rgb_to_ycc(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride,
                                      int width, int height, luma_chroma chroma);
 
@@ -123,12 +130,14 @@ typedef struct luma_ppm_header {
  * the bytes, `message` (message_size bytes, may be null when 0) receives
  * the one line the tools would print after "lumasplit: "
  * had their input been these bytes, cut to fit and always terminated. The
- * raster itself is not looked at: size - raster_offset may be short. */
+ * raster itself is not looked at: size - raster_offset may be short. The
+ * raster is too large when it, or raster_offset + raster_bytes, exceeds
+ * PTRDIFF_MAX. */
 LUMA_API luma_status luma_parse_ppm_header(const uint8_t* bytes, size_t size, luma_ppm_header* header,
                                            char* message, size_t message_size);
 
 /* Writes the header the tools write, "P6\n<width> <height>\n255\n" (no
- * terminating zero), to `out` and its length to `*written`. At most 30
+ * terminating zero), to `out` and its length to `*written`. At most 29
  * bytes; LUMA_BUFFER_TOO_SMALL when out_size is less than it needs. */
 LUMA_API luma_status luma_write_ppm_header(int width, int height, char* out, size_t out_size, size_t* written);
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace luma {
+
 std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pixels, char* out)
 {
     char* p = out;
@@ -24,7 +26,7 @@ std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pi
     case kernel::reference: return format_pixel_lines_reference(rgb, pixels, out);
     case kernel::portable: return format_pixel_lines_portable(rgb, pixels, out);
     case kernel::avx2:
-#if defined(LUMA_X86_KERNELS)
+#if LUMA_X86_KERNELS
         return format_pixel_lines_avx2(rgb, pixels, out);
 #else
         return format_pixel_lines_portable(rgb, pixels, out);
@@ -32,3 +34,5 @@ std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pi
     }
     return 0;
 }
+
+}  // namespace luma

@@ -2,11 +2,14 @@
 // The pixel listing's lines with AVX2: the digits of sixteen samples at a
 // time, then each four samples' text packed together by one byte shuffle.
 //
-// This unit is compiled for AVX2, so it shares nothing inline with other
-// units: everything here has internal linkage.
+// Every function here that uses vector instructions is marked LUMA_AVX2.
 #include "inverse/listing_kernels.h"
 
 #include <immintrin.h>
+
+#include "kernels/avx2_target.h"
+
+namespace luma {
 
 namespace {
 
@@ -46,7 +49,7 @@ constexpr packing_table make_packing()
 constexpr packing_table packing = make_packing();
 
 // Packs four slots, stores all 16 bytes at p and returns the end of the text.
-char* put_four(char* p, __m128i slots, unsigned mask)
+LUMA_AVX2 char* put_four(char* p, __m128i slots, unsigned mask)
 {
     const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i*>(packing.control[mask]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(slots, control));
@@ -56,7 +59,7 @@ char* put_four(char* p, __m128i slots, unsigned mask)
 // The high byte of each slot's upper 16-bit half: '0' over the ones digit and
 // the separator of sample `first + k` of the block, which ends its pixel's
 // line after every third sample.
-__m256i ones_and_separators(int first)
+LUMA_AVX2 __m256i ones_and_separators(int first)
 {
     alignas(32) std::uint16_t words[16];
     for (int k = 0; k < 16; ++k)
@@ -66,7 +69,7 @@ __m256i ones_and_separators(int first)
 
 // The compiler would turn multiplications by these constants into shifts and
 // adds, which take more instructions than the multiplication.
-__m256i opaque(__m256i x)
+LUMA_AVX2 __m256i opaque(__m256i x)
 {
     asm("" : "+x"(x));
     return x;
@@ -74,7 +77,7 @@ __m256i opaque(__m256i x)
 
 }  // namespace
 
-std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size_t pixels, char* out)
+LUMA_AVX2 std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size_t pixels, char* out)
 {
     const __m256i separators[3] = {ones_and_separators(0), ones_and_separators(16), ones_and_separators(32)};
     const __m256i by_656 = _mm256_set1_epi16(656);
@@ -121,3 +124,5 @@ std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size_t pixels,
     const auto written = static_cast<std::size_t>(p - out);
     return written + format_pixel_lines_portable(rgb + 3 * done, pixels - done, p);
 }
+
+}  // namespace luma

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+namespace luma {
+
 namespace {
 
 constexpr bool little_endian = std::endian::native == std::endian::little;
@@ -88,3 +90,5 @@ std::size_t format_pixel_lines_portable(const std::uint8_t* rgb, std::size_t pix
     p = put_line(p, t);
     return static_cast<std::size_t>(p - out);
 }
+
+}  // namespace luma

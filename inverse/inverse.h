@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The stages of lumamerge: Y/Cb/Cr back to RGB, and the text listing of pixels.
+// The stages of lumamerge as the tool runs them: Y/Cb/Cr back to RGB into a
+// new raster that the core's row functions (inverse/inverse_kernels.h) fill,
+// and the text listing of pixels written to the output.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +9,9 @@
 #include "imageio/ppm.h"
 #include "imageio/raster.h"
 
-// The inverse matrix, row-major: row 0 weighs Y, Cb-128, Cr-128 for R, row 1
-// for G, row 2 for B. Each is the double nearest to the decimal shown; the
-// corner weights are 0.001, not 0.
-inline constexpr double inverse_matrix[9] = {
-    1.0, 0.001, 1.4017,
-    1.0, -0.3437, -0.7142,
-    1.0, 1.7722, 0.001,
-};
-
-// Y/Cb/Cr to RGB with the matrix d0..d8; 128 is taken from Cb and Cr here, not
-// carried in the matrix. Each value above 255 gives 255, below 0 gives 0, and
+// Y/Cb/Cr to RGB with the matrix d0..d8 (the tool's is luma::inverse_matrix;
+// inverse/lumamerge_rows.cpp gives the equations); 128 is taken from Cb and
+// Cr here, not carried in the matrix. Each value above 255 gives 255, below 0 gives 0, and
 // any other is truncated toward zero. Reads a raster of width x height pixels
 // (decimated or not), never changes it, and returns a new raster that the
 // caller owns. A negative width or height throws std::invalid_argument, a

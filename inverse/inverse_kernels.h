@@ -1,39 +1,60 @@
 // SPDX-License-Identifier: MIT
-// The kernels behind lumamerge's colour transform, one body per kernel set
-// (see kernels/kernel.h), for the stage and for the tests that run each in
-// turn.
+// The core of lumamerge's colour transform: the inverse matrix, and the row
+// functions with one body per kernel set (see kernels/kernel.h), for the
+// stage, the library and the tests that run each in turn. Nothing here
+// allocates, does I/O or throws.
 //
-// Every kernel converts rows of Y/Cb/Cr pixels at `ycc` into RGB at `out`
-// with the matrix d[0..8] (inverse.h gives the equations and the clamp),
-// writing exactly the bytes of the reference; it reads and writes nothing
-// outside the 3 * width bytes of each row (the bytes between rows a stride
-// apart are left alone). Input and output may be the same buffer with the
-// same stride (in place); they must not overlap otherwise.
+// Every kernel converts one row of `width` Y/Cb/Cr pixels at `ycc` into RGB
+// at `out` with the matrix d[0..8] (inverse/lumamerge_rows.cpp gives the
+// equations and the clamp), writing exactly the bytes of the reference and
+// reading and writing nothing outside the 3 * width bytes of its row; the
+// stage walks the rows and leaves the bytes between them alone. Input and
+// output may be the same buffer with the same stride (in place); they must
+// not overlap otherwise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/integer_matrix.h"
 #include "kernels/kernel.h"
+
+namespace luma {
+
+// The inverse matrix, row-major: row 0 weighs Y, Cb-128, Cr-128 for R, row 1
+// for G, row 2 for B. Each is the double nearest to the decimal shown; the
+// corner weights are 0.001, not 0.
+inline constexpr double inverse_matrix[9] = {
+    1.0, 0.001, 1.4017,
+    1.0, -0.3437, -0.7142,
+    1.0, 1.7722, 0.001,
+};
 
 // The transform with kernel set `k`: of `pixels` pixels one after another,
 // or of `rows` rows of `width` pixels, `ycc_stride` and `out_stride` bytes
-// apart (at least 3 * width).
+// apart (at least 3 * width). The stage walks the rows, once for every
+// kernel; the kernels below convert one row.
 void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                     std::size_t width, std::size_t rows, const double d[9]);
 
+// What the stage works out once for all the rows of a call and hands to
+// every row: the matrix and its integer form.
+struct lumamerge_setup {
+    const double* d;
+    integer_matrix m;  // integer_form(d)
+};
+
 // The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
-void lumamerge_rows_reference(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                              std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9]);
 
-// Integer numerators (kernels/integer_matrix.h), with the reference where
-// one lands on a boundary; the reference for matrices of another form.
-void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9]);
-#if defined(LUMA_X86_KERNELS)
+// One row of `width` pixels on integer numerators (kernels/integer_matrix.h),
+// with the reference where one lands on a boundary; the reference for
+// matrices of another form.
+void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
+#if LUMA_X86_KERNELS
 // Call only where kernel_runs_here(kernel::avx2).
-void lumamerge_rows_avx2(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
-                         std::size_t width, std::size_t rows, const double d[9]);
+void lumamerge_row_avx2(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
 #endif
+
+}  // namespace luma

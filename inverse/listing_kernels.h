@@ -16,13 +16,14 @@
 
 #include "kernels/kernel.h"
 
+namespace luma {
+
 // The room `out` must have: 12 bytes a pixel, for the line "255 255 255\n".
 // The kernels store whole words that run past the text, but each store begins
 // where the text of its first sample begins, at most 4 bytes a sample from the
 // start, and is at most 4 bytes long for each sample whose text it holds, so
 // none ends past byte 12 * pixels: no slack is needed.
-// Internal linkage: units built for different instruction sets include this.
-static constexpr std::size_t pixel_lines_capacity(std::size_t pixels)
+constexpr std::size_t pixel_lines_capacity(std::size_t pixels)
 {
     return 12 * pixels;
 }
@@ -36,8 +37,10 @@ std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pi
 // Scalar, from per-value tables; any machine, either byte order.
 std::size_t format_pixel_lines_portable(const std::uint8_t* rgb, std::size_t pixels, char* out);
 
-#if defined(LUMA_X86_KERNELS)
+#if LUMA_X86_KERNELS
 // Sixteen samples' digits per instruction; call only where
 // kernel_runs_here(kernel::avx2).
 std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size_t pixels, char* out);
 #endif
+
+}  // namespace luma

@@ -5,12 +5,15 @@
 #include "inverse/inverse_kernels.h"
 #include "kernels/avx2_pixels.h"
 
-void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, std::uint8_t* out_rows,
-                         std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
+namespace luma {
+
+LUMA_AVX2 void lumamerge_row_avx2(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out,
+                                  std::size_t width)
 {
-    const integer_matrix m = integer_form(d);
+    const integer_matrix& m = s.m;
+    const double* const d = s.d;
     if (!m.usable) {
-        lumamerge_rows_reference(ycc_rows, ycc_stride, out_rows, out_stride, width, rows, d);
+        lumamerge_pixels_reference(ycc, out, width, d);
         return;
     }
     // Per output sample r: N = (Y*k0 + Cb'*k1) + Cr'*k2, from the pairs
@@ -26,33 +29,31 @@ void lumamerge_rows_avx2(const std::uint8_t* ycc_rows, std::size_t ycc_stride, s
     const __m256i inexact_2 = avx2_weights(m.inexact[2] ? -1 : 0, 0);
     const __m256i pairs_01 = avx2_control_vector(avx2_pairs_01);
     const __m256i pairs_2 = avx2_control_vector(avx2_pairs_2);
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* const ycc = ycc_rows + ycc_stride * y;
-        std::uint8_t* const out = out_rows + out_stride * y;
-        std::size_t i = 0;
-        for (; i + 8 <= width; i += 8) {
-            const __m256i v = avx2_load8(ycc + 3 * i);
-            const __m256i a = _mm256_sub_epi16(_mm256_shuffle_epi8(v, pairs_01), offset_01);
-            const __m256i b = _mm256_sub_epi16(_mm256_shuffle_epi8(v, pairs_2), offset_2);
-            __m256i q[3], multiple[3];
-            for (int r = 0; r < 3; ++r) {
-                const __m256i n = _mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r]));
-                q[r] = avx2_quotient(n, multiple[r]);
-            }
-            // Boundaries are rare: look at the samples only when a numerator is a
-            // multiple of 10000.
-            const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
-            if (!_mm256_testz_si256(multiples, multiples)) {
-                const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
-                if (!_mm256_testz_si256(boundary, boundary)) {
-                    lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, 8, d);
-                    continue;
-                }
-            }
-            // Storing clamps: below 0 gives 0, above 255 gives 255, as the
-            // quotient never wraps there.
-            avx2_store8(out + 3 * i, q[0], q[1], q[2]);
+    std::size_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i v = avx2_load8(ycc + 3 * i);
+        const __m256i a = _mm256_sub_epi16(_mm256_shuffle_epi8(v, pairs_01), offset_01);
+        const __m256i b = _mm256_sub_epi16(_mm256_shuffle_epi8(v, pairs_2), offset_2);
+        __m256i q[3], multiple[3];
+        for (int r = 0; r < 3; ++r) {
+            const __m256i n = _mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r]));
+            q[r] = avx2_quotient(n, multiple[r]);
         }
-        lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, width - i, d);
+        // Boundaries are rare: look at the samples only when a numerator is a
+        // multiple of 10000.
+        const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
+        if (!_mm256_testz_si256(multiples, multiples)) {
+            const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
+            if (!_mm256_testz_si256(boundary, boundary)) {
+                lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, 8, d);
+                continue;
+            }
+        }
+        // Storing clamps: below 0 gives 0, above 255 gives 255, as the
+        // quotient never wraps there.
+        avx2_store8(out + 3 * i, q[0], q[1], q[2]);
     }
+    lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, width - i, d);
 }
+
+}  // namespace luma

@@ -25,7 +25,7 @@ constexpr std::size_t block_pixels = std::size_t{1} << 16;
 constexpr std::size_t lent_bytes = std::size_t{2} << 20;
 constexpr std::size_t lent_image_pixels = lent_bytes / 3;
 constexpr std::size_t lent_listing_pixels = lent_bytes / 12;
-static_assert(pixel_lines_capacity(lent_listing_pixels) <= lent_bytes);
+static_assert(luma::pixel_lines_capacity(lent_listing_pixels) <= lent_bytes);
 
 // Fresh memory for a block to be lent, or none when it cannot be had.
 raster fresh_block(std::size_t bytes)
@@ -37,7 +37,7 @@ raster fresh_block(std::size_t bytes)
     }
 }
 
-void convert(ppm_input& in, ppm_output& out, int)
+void run_pipeline(ppm_input& in, ppm_output& out, int)
 {
     const image_header header = ppm_read_header(in);
     const int w = header.width;
@@ -55,12 +55,12 @@ void convert(ppm_input& in, ppm_output& out, int)
     const std::unique_ptr<char[]> text(new char[pixels == 0 ? 1 : pixel_listing_buffer_bytes]);
     ppm_prefer_large_writes(out);
     ppm_write_header(out, w, h);
-    const kernel k = kernel_chosen();
+    const luma::kernel k = luma::kernel_chosen();
     for (std::size_t done = 0; done < pixels;) {
         raster fresh = lend ? fresh_block(3 * std::min(pixels, lent_image_pixels)) : raster();
         const std::size_t n = std::min(fresh ? lent_image_pixels : block_pixels, pixels - done);
         std::uint8_t* const rgb = fresh ? fresh.get() : work.get();
-        lumamerge_pixels(k, ppm_raster_next(src, rgb, 3 * n), rgb, n, inverse_matrix);
+        luma::lumamerge_pixels(k, ppm_raster_next(src, rgb, 3 * n), rgb, n, luma::inverse_matrix);
         if (fresh)
             ppm_write_raster(out, fresh, 3 * n);
         else
@@ -71,11 +71,11 @@ void convert(ppm_input& in, ppm_output& out, int)
     // raster in memory), as no RGB raster is kept.
     ppm_raster_rewind(src);
     for (std::size_t done = 0; done < pixels;) {
-        raster fresh = lend ? fresh_block(pixel_lines_capacity(std::min(pixels, lent_listing_pixels))) : raster();
+        raster fresh = lend ? fresh_block(luma::pixel_lines_capacity(std::min(pixels, lent_listing_pixels))) : raster();
         const std::size_t n = std::min(fresh ? lent_listing_pixels : block_pixels, pixels - done);
-        lumamerge_pixels(k, ppm_raster_next(src, work.get(), 3 * n), work.get(), n, inverse_matrix);
+        luma::lumamerge_pixels(k, ppm_raster_next(src, work.get(), 3 * n), work.get(), n, luma::inverse_matrix);
         if (fresh)
-            ppm_write_raster(out, fresh, format_pixel_lines(k, work.get(), n, reinterpret_cast<char*>(fresh.get())));
+            ppm_write_raster(out, fresh, luma::format_pixel_lines(k, work.get(), n, reinterpret_cast<char*>(fresh.get())));
         else
             write_pixel_listing(out, work.get(), static_cast<int>(n), 1, text.get());
         done += n;
@@ -90,5 +90,5 @@ int main()
 {
     tool_start("lumamerge");
     return tool_run("standard input is a terminal; expected a Y/Cb/Cr PPM image, e.g. lumamerge < in.ppm > out.ppm",
-                    convert, 0);
+                    run_pipeline, 0);
 }

@@ -6,10 +6,38 @@
 
 #include <algorithm>
 
+namespace luma {
+
 namespace {
 
-void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std::uint8_t* ycc, std::uint8_t* out,
-             std::size_t pixels, const double d[9])
+// k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and Cr
+// less 128, so that a sample adding nothing is 0, 128, 128).
+struct tables {
+    std::int64_t t[9][256];
+};
+
+constexpr tables make_tables(const integer_matrix& m)
+{
+    tables n{};
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            n.t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
+    return n;
+}
+
+// The matrix of the tools and the library has its tables built at compile
+// time, in read-only storage: a call then needs no 18 KiB of the caller's
+// stack, which a small thread may not have.
+constexpr integer_matrix inverse_form = integer_form(inverse_matrix);
+static_assert(inverse_form.usable);
+constexpr tables inverse_tables = make_tables(inverse_form);
+
+// Inlined into each caller, so that the tables' address is known there (the
+// static ones, or a frame's own): passed as a pointer instead, every lookup
+// costs an address computation, and the kernel measurably slows.
+[[gnu::always_inline]] inline void transform_pixels(const std::int64_t (&t)[9][256], const integer_matrix& m,
+                                                    const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels,
+                                                    const double d[9])
 {
     for (std::size_t i = 0; i < pixels; ++i) {
         // Samples into locals first: stores through `out` could alias them.
@@ -35,22 +63,27 @@ void convert(const std::int64_t (&t)[9][256], const integer_matrix& m, const std
     }
 }
 
+// Another matrix, which only a direct caller of the core has: its tables
+// built for each row (slow, but no call of the tools or the library comes
+// here) on the stack, in a frame of its own that the tools' matrix never
+// enters.
+[[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* ycc, std::uint8_t* out,
+                                                 std::size_t width, const double d[9])
+{
+    const tables n = make_tables(m);
+    transform_pixels(n.t, m, ycc, out, width, d);
+}
+
 }  // namespace
 
-void lumamerge_rows_portable(const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
-                             std::size_t out_stride, std::size_t width, std::size_t rows, const double d[9])
+void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width)
 {
-    const integer_matrix m = integer_form(d);
-    if (!m.usable) {
-        lumamerge_rows_reference(ycc, ycc_stride, out, out_stride, width, rows, d);
-        return;
-    }
-    // k * v / 10000 in 32.32 for each weight and sample (Y as it is, Cb and
-    // Cr less 128, so that a sample adding nothing is 0, 128, 128).
-    std::int64_t t[9][256];
-    for (int k = 0; k < 9; ++k)
-        for (int v = 0; v < 256; ++v)
-            t[k][v] = decimal_fixed_point(std::int64_t{m.k[k]} * (k % 3 == 0 ? v : v - 128));
-    for (std::size_t y = 0; y < rows; ++y)
-        convert(t, m, ycc + ycc_stride * y, out + out_stride * y, width, d);
+    if (!s.m.usable)
+        lumamerge_pixels_reference(ycc, out, width, s.d);
+    else if (same_weights(s.m, inverse_form))
+        transform_pixels(inverse_tables.t, s.m, ycc, out, width, s.d);
+    else
+        transform_with_own_tables(s.m, ycc, out, width, s.d);
 }
+
+}  // namespace luma

@@ -2,17 +2,18 @@
 // Vector helpers shared by the AVX2 colour-transform kernels: eight pixels of
 // three samples in, their integer numerators, and eight pixels out.
 //
-// Include this only from units compiled with -mavx2 (and never -mfma). All
-// of it has internal linkage, so no unit built with other flags can end up
-// calling a copy compiled for AVX2, nor the reverse.
+// Every function here is marked LUMA_AVX2 (kernels/avx2_target.h) and has
+// internal linkage.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "kernels/avx2_target.h"
 #include "kernels/integer_matrix.h"
 
+namespace luma {
 namespace {
 
 // A 32-byte shuffle control (-128 clears a byte), as pshufb works: each
@@ -59,13 +60,13 @@ constexpr avx2_control avx2_pairs_01 = avx2_pair_control(0, 1);
 constexpr avx2_control avx2_pairs_2 = avx2_pair_control(2, -1);
 constexpr avx2_control avx2_interleave = avx2_interleave_control();
 
-inline __m256i avx2_control_vector(const avx2_control& s)
+LUMA_AVX2 inline __m256i avx2_control_vector(const avx2_control& s)
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(s.at));
 }
 
 // Eight pixels (24 bytes) at src, reading nothing past them.
-inline __m256i avx2_load8(const std::uint8_t* src)
+LUMA_AVX2 inline __m256i avx2_load8(const std::uint8_t* src)
 {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8));
@@ -74,7 +75,7 @@ inline __m256i avx2_load8(const std::uint8_t* src)
 
 // Eight samples of each channel (one per 32-bit lane), each clamped to
 // 0..255, stored as eight pixels (24 bytes) at dst, writing nothing past them.
-inline void avx2_store8(std::uint8_t* dst, __m256i s0, __m256i s1, __m256i s2)
+LUMA_AVX2 inline void avx2_store8(std::uint8_t* dst, __m256i s0, __m256i s1, __m256i s2)
 {
     __m256i t = _mm256_packus_epi16(_mm256_packus_epi32(s0, s1), _mm256_packus_epi32(s2, s2));
     t = _mm256_shuffle_epi8(t, avx2_control_vector(avx2_interleave));
@@ -84,7 +85,7 @@ inline void avx2_store8(std::uint8_t* dst, __m256i s0, __m256i s1, __m256i s2)
 }
 
 // Pairs of 16-bit weights (a, b) in every 32-bit lane, for _mm256_madd_epi16.
-inline __m256i avx2_weights(std::int16_t a, std::int16_t b)
+LUMA_AVX2 inline __m256i avx2_weights(std::int16_t a, std::int16_t b)
 {
     return _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint16_t>(a))
                              | static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(b)) << 16));
@@ -94,7 +95,7 @@ inline __m256i avx2_weights(std::int16_t a, std::int16_t b)
 // and in `multiple` all ones where such an n is a multiple of 10000. Below 0
 // the quotient is at most 0, above the limit at least 255 (never wrapping),
 // and `multiple` may be set or not.
-inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
+LUMA_AVX2 inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
 {
     const __m256 f = _mm256_cvtepi32_ps(n);  // exact: |n| < 2^24 where it matters
     const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(f, _mm256_set1_ps(decimal_quotient_scale)));
@@ -104,10 +105,11 @@ inline __m256i avx2_quotient(__m256i n, __m256i& multiple)
 
 // All ones in the 32-bit lanes whose pixel has no non-zero sample where
 // `mask_a` or `mask_b` keeps one (the samples that meet non-integer weights).
-inline __m256i avx2_exact_pixels(__m256i a, __m256i mask_a, __m256i b, __m256i mask_b)
+LUMA_AVX2 inline __m256i avx2_exact_pixels(__m256i a, __m256i mask_a, __m256i b, __m256i mask_b)
 {
     const __m256i kept = _mm256_or_si256(_mm256_and_si256(a, mask_a), _mm256_and_si256(b, mask_b));
     return _mm256_cmpeq_epi32(kept, _mm256_setzero_si256());
 }
 
 }  // namespace
+}  // namespace luma

@@ -2,6 +2,8 @@
 // The CPU probe that picks the kernel set every stage runs.
 #include "kernels/kernel.h"
 
+namespace luma {
+
 const char* kernel_name(kernel k)
 {
     switch (k) {
@@ -18,7 +20,7 @@ bool kernel_runs_here(kernel k)
     case kernel::reference:
     case kernel::portable: return true;
     case kernel::avx2:
-#if defined(LUMA_X86_KERNELS)
+#if LUMA_X86_KERNELS
         __builtin_cpu_init();  // may be asked before the constructors that do it
         return __builtin_cpu_supports("avx2");
 #else
@@ -30,6 +32,9 @@ bool kernel_runs_here(kernel k)
 
 kernel kernel_chosen()
 {
+    // The fastest first.
     static const kernel chosen = kernel_runs_here(kernel::avx2) ? kernel::avx2 : kernel::portable;
     return chosen;
 }
+
+}  // namespace luma

@@ -5,15 +5,21 @@
 // evaluation that defines the results; `portable`, the fastest plain C++ form,
 // for any machine; and, where the build has SIMD kernels, `avx2`. Tests, fuzz
 // targets and benchmarks run every stage with each kernel in kernels_built;
-// the tools run each stage with kernel_chosen().
+// the tools and the library run each stage with kernel_chosen(). A new set is
+// one more enumerator here, one more case in each stage's switch, and one more
+// line in kernel_runs_here and kernel_chosen.
 #pragma once
+
+#include "luma_config.h"
+
+namespace luma {
 
 enum class kernel { reference, portable, avx2 };
 
 inline constexpr kernel kernels_built[] = {
     kernel::reference,
     kernel::portable,
-#if defined(LUMA_X86_KERNELS)
+#if LUMA_X86_KERNELS
     kernel::avx2,
 #endif
 };
@@ -26,3 +32,5 @@ bool kernel_runs_here(kernel k);
 
 // The fastest kernel set that runs here, decided on the first call.
 kernel kernel_chosen();
+
+}  // namespace luma

@@ -7,8 +7,13 @@
 
 #include "luma.h"
 
+namespace luma {
+
 // Validates a source and a destination image of `height` rows of 3 * width
-// bytes, `src_stride` and `dst_stride` bytes apart. LUMA_OK also for an
-// empty image; then nothing may be touched.
+// bytes, `src_stride` and `dst_stride` bytes apart, as luma.h states: LUMA_OK
+// for an empty image first (then nothing may be touched), and for images
+// whose rows share no byte, or all of them (in place).
 luma_status check_image_pair(const std::uint8_t* src, std::size_t src_stride, const std::uint8_t* dst,
                              std::size_t dst_stride, int width, int height);
+
+}  // namespace luma

@@ -6,7 +6,7 @@
 
 extern "C" std::size_t luma_listing_capacity(std::size_t pixels)
 {
-    return pixels > SIZE_MAX / 12 ? 0 : pixel_lines_capacity(pixels);
+    return pixels > SIZE_MAX / 12 ? 0 : luma::pixel_lines_capacity(pixels);
 }
 
 extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t pixels, char* out,
@@ -22,7 +22,7 @@ extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t 
         return LUMA_INVALID_ARGUMENT;
     if (pixels > SIZE_MAX / 12)
         return LUMA_TOO_LARGE;
-    const std::size_t need = pixel_lines_capacity(pixels);
+    const std::size_t need = luma::pixel_lines_capacity(pixels);
     if (out_size < need)
         return LUMA_BUFFER_TOO_SMALL;
     const auto in = reinterpret_cast<std::uintptr_t>(rgb);
@@ -31,6 +31,6 @@ extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t 
         return LUMA_TOO_LARGE;
     if (in < to + need && to < in + 3 * pixels)
         return LUMA_INVALID_ARGUMENT;
-    *written = format_pixel_lines(kernel_chosen(), rgb, pixels, out);
+    *written = luma::format_pixel_lines(luma::kernel_chosen(), rgb, pixels, out);
     return LUMA_OK;
 }

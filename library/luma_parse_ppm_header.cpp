@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The library's P6 header parser: the tools' header rules on a buffer.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -28,13 +29,13 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
         std::memcpy(magic, bytes, magic_size);
     // Lines from the buffer, as the stream reader takes them from input.
     std::size_t at = 0;
-    const auto next = [&](ppm_header_line& line) {
+    const auto next = [&](luma::ppm_header_line& line) {
         const void* newline = std::memchr(bytes + at, '\n', size - at);
         if (newline == nullptr)
             return false;
         const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - (bytes + at));
-        line.kept = n < ppm_line_max ? n : ppm_line_max;
-        line.cut = n > ppm_line_max;
+        line.kept = n < luma::ppm_line_max ? n : luma::ppm_line_max;
+        line.cut = n > luma::ppm_line_max;
         std::memcpy(line.bytes, bytes + at, line.kept);
         at += n + 1;
         return true;
@@ -43,20 +44,19 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
         tell(message, message_size, "input is empty; expected a binary PPM (P6) image on standard input");
         return LUMA_NEED_MORE_INPUT;
     }
-    image_header found{};
+    luma::image_header found{};
     char reason[256];
-    switch (ppm_scan_header(next, magic, magic_size, found, reason, sizeof reason)) {
-    case ppm_scan::header: break;
-    case ppm_scan::ended:
-        ppm_refusalf(magic, magic_size, reason, sizeof reason, "input ends inside the image header");
+    switch (luma::ppm_scan_header(next, magic, magic_size, found, reason, sizeof reason)) {
+    case luma::ppm_scan::header: break;
+    case luma::ppm_scan::ended:
+        luma::ppm_refusalf(magic, magic_size, reason, sizeof reason, "input ends inside the image header");
         tell(message, message_size, reason);
         return LUMA_NEED_MORE_INPUT;
-    case ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;
+    case luma::ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;
     }
-    // Both below 2^31, so 3 * w * h < 3 * 2^62 fits in 64 bits.
-    const std::uint64_t bytes_needed = 3 * static_cast<std::uint64_t>(found.width) * static_cast<std::uint64_t>(found.height);
-    if (bytes_needed > static_cast<std::uint64_t>(PTRDIFF_MAX) || bytes_needed > SIZE_MAX - at) {
-        ppm_refusalf(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
+    // The header and the raster together must fit in one object.
+    if (!luma::image_bytes_fit(found.width, found.height, at)) {
+        luma::ppm_refusalf(magic, magic_size, reason, sizeof reason, "image of %dx%d pixels is too large to address", found.width,
                 found.height);
         tell(message, message_size, reason);
         return LUMA_TOO_LARGE;
@@ -64,6 +64,6 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
     header->width = found.width;
     header->height = found.height;
     header->raster_offset = at;
-    header->raster_bytes = static_cast<std::size_t>(bytes_needed);
+    header->raster_bytes = static_cast<std::size_t>(luma::image_bytes(found.width, found.height));
     return LUMA_OK;
 }

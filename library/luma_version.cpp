@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The library's version, set by the build from the project's one version.
+// The library's version, from the build's configuration header.
 #include "luma.h"
+#include "luma_config.h"
 
 extern "C" const char* luma_version(void)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Every one of the 2^24 sample triples through both colour transforms and the
-// listing, against a plain evaluation written here independently.
+// Every one of the 2^24 sample triples through both colour transforms, with
+// every kernel set the reference included, and through the listing, against
+// a plain evaluation written here independently from the equations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,23 +12,18 @@
 #include <vector>
 
 #include "forward/forward.h"
+#include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
+#include "tests/support/bytes.h"
 #include "tests/support/streams.h"
+
+// The core's names, unqualified.
+using namespace luma;
 
 namespace {
 
-constexpr int side = 4096;  // 4096 x 4096 pixels hold all 2^24 triples
-
-std::vector<std::uint8_t> all_triples()
-{
-    std::vector<std::uint8_t> r(3u << 24);
-    for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-        r[3 * i] = static_cast<std::uint8_t>(i >> 16);
-        r[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-        r[3 * i + 2] = static_cast<std::uint8_t>(i);
-    }
-    return r;
-}
+constexpr int side = all_triples_side;
 
 // One rounding per operation is forced by storing every intermediate.
 double weigh(double a, double wa, double b, double wb, double c, double wc)
@@ -40,11 +36,21 @@ double weigh(double a, double wa, double b, double wb, double c, double wc)
     return abc;
 }
 
-TEST(Exhaustive, ForwardTransformOfEveryColour)
+// The kernel sets this build has, each run where this CPU can.
+class ExhaustiveKernel : public testing::TestWithParam<kernel> {
+protected:
+    void SetUp() override
+    {
+        if (!kernel_runs_here(GetParam()))
+            GTEST_SKIP() << kernel_name(GetParam()) << " does not run on this CPU";
+    }
+};
+
+TEST_P(ExhaustiveKernel, ForwardTransformOfEveryColour)
 {
-    const std::vector<std::uint8_t> in = all_triples();
-    const double* m = forward_matrix;
-    const raster out = lumasplit(in.data(), side, side, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+    const std::vector<std::uint8_t>& in = all_triples();
+    std::vector<std::uint8_t> out(in.size());
+    lumasplit_rows(GetParam(), in.data(), out.data(), in.size() / 3, 1, 1, forward_matrix);
     std::size_t mismatches = 0;
     for (std::size_t p = 0; p < in.size(); p += 3) {
         const double r = in[p], g = in[p + 1], b = in[p + 2];
@@ -66,11 +72,11 @@ int clamped(double v)
     return v > 255.0 ? 255 : v < 0.0 ? 0 : static_cast<int>(std::trunc(v));
 }
 
-TEST(Exhaustive, InverseTransformOfEveryTriple)
+TEST_P(ExhaustiveKernel, InverseTransformOfEveryTriple)
 {
-    const std::vector<std::uint8_t> in = all_triples();
-    const double* m = inverse_matrix;
-    const raster out = lumamerge(in.data(), side, side, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+    const std::vector<std::uint8_t>& in = all_triples();
+    std::vector<std::uint8_t> out(in.size());
+    lumamerge_pixels(GetParam(), in.data(), out.data(), in.size() / 3, inverse_matrix);
     std::size_t mismatches = 0;
     for (std::size_t p = 0; p < in.size(); p += 3) {
         const double y = in[p];
@@ -89,9 +95,12 @@ TEST(Exhaustive, InverseTransformOfEveryTriple)
     EXPECT_EQ(mismatches, 0u);
 }
 
+INSTANTIATE_TEST_SUITE_P(EachKernel, ExhaustiveKernel, testing::ValuesIn(kernels_built),
+                         [](const testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
+
 TEST(Exhaustive, ListingOfEveryTripleMatchesPrintf)
 {
-    const std::vector<std::uint8_t> in = all_triples();
+    const std::vector<std::uint8_t>& in = all_triples();
     std::vector<char> buffer(pixel_listing_buffer_bytes);
     const std::string text = output_of([&](ppm_output& out) { write_pixel_listing(out, in.data(), side, side, buffer.data()); });
     const char* written = text.data();

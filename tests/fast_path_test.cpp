@@ -17,24 +17,14 @@
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "kernels/integer_matrix.h"
+#include "tests/support/bytes.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/streams.h"
 
-namespace {
+// The core's names, unqualified.
+using namespace luma;
 
-const std::vector<std::uint8_t>& all_triples()
-{
-    static const std::vector<std::uint8_t> triples = [] {
-        std::vector<std::uint8_t> t(3u << 24);
-        for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-            t[3 * i] = static_cast<std::uint8_t>(i >> 16);
-            t[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-            t[3 * i + 2] = static_cast<std::uint8_t>(i);
-        }
-        return t;
-    }();
-    return triples;
-}
+namespace {
 
 struct named_matrix {
     const char* name;
@@ -133,7 +123,7 @@ TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
             const std::size_t rows = in.size() / 3 / width;
             lumasplit_rows(kernel::reference, in.data(), full.data(), width, rows, 1, m->m);
             for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-                coldown_rows_reference(full.data(), want.data(), width, rows, group);
+                coldown_rows(kernel::reference, full.data(), want.data(), width, rows, group);
                 lumasplit_rows(GetParam(), in.data(), have.data(), width, rows, group, m->m);
                 EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
                     << m->name << ", " << width << " wide, runs of " << group;
@@ -200,7 +190,7 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "inverse " << m.name;
     }
     for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-        coldown_rows_reference(in.data(), want.data(), width, rows, group);
+        coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
         here = in;
         coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "runs of " << group;
@@ -250,7 +240,7 @@ TEST_P(EachKernel, DecimationOfLongAndOddRows)
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
         for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-            coldown_rows_reference(in.data(), want.data(), width, rows, group);
+            coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
             coldown_rows(GetParam(), in.data(), have.data(), width, rows, group);
             EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
                 << width << " wide, runs of " << group;

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "forward/forward.h"
+#include "forward/forward_kernels.h"
+
+// The core's names, unqualified.
+using namespace luma;
 
 namespace {
 

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "inverse/inverse.h"
+#include "inverse/inverse_kernels.h"
 #include "tests/support/streams.h"
+
+// The core's names, unqualified.
+using namespace luma;
 
 namespace {
 

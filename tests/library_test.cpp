@@ -5,36 +5,26 @@
 // a crash, never a byte written) for every bad argument.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "forward/forward.h"
 #include "forward/forward_kernels.h"
-#include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
 #include "luma.h"
+#include "tests/support/bytes.h"
 #include "tests/support/header_cases.h"
+
+// The core's names, unqualified.
+using namespace luma;
 
 namespace {
 
-constexpr int side = 4096;  // 4096 x 4096 pixels hold all 2^24 triples
-
-const std::vector<std::uint8_t>& all_triples()
-{
-    static const std::vector<std::uint8_t> t = [] {
-        std::vector<std::uint8_t> v(3u << 24);
-        for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-            v[3 * i] = static_cast<std::uint8_t>(i >> 16);
-            v[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-            v[3 * i + 2] = static_cast<std::uint8_t>(i);
-        }
-        return v;
-    }();
-    return t;
-}
+constexpr int side = all_triples_side;
 
 std::vector<std::uint8_t> noise(std::size_t bytes, std::uint32_t seed)
 {
@@ -131,12 +121,54 @@ TEST(Library, InPlace)
     EXPECT_TRUE(here == reference_inverse(packed.data(), w * h));
 }
 
+// Source and destination whose rows interleave but share no byte: the left
+// half of a padded frame into its right half, and the even rows (one field
+// of an interlaced frame) into the odd ones.
+TEST(Library, InterleavedRowsThatShareNoByte)
+{
+    const std::size_t w = 13, h = 6, stride = 6 * w + 5;
+    const std::vector<std::uint8_t> frame = noise(stride * 2 * h, 17);
+    const struct {
+        const char* name;
+        std::size_t dst_offset, stride, rows;
+    } layouts[] = {{"halves", 3 * w, stride, 2 * h}, {"fields", stride, 2 * stride, h}};
+    for (const auto& l : layouts) {
+        std::vector<std::uint8_t> packed(3 * w * l.rows);
+        for (std::size_t y = 0; y < l.rows; ++y)
+            std::memcpy(&packed[3 * w * y], &frame[y * l.stride], 3 * w);
+        const auto check = [&](const std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& want,
+                               const std::string& what) {
+            for (std::size_t y = 0; y < l.rows; ++y) {
+                EXPECT_EQ(std::memcmp(&out[y * l.stride + l.dst_offset], &want[3 * w * y], 3 * w), 0)
+                    << l.name << ", " << what << ": row " << y;
+                EXPECT_EQ(std::memcmp(&out[y * l.stride], &frame[y * l.stride], 3 * w), 0)
+                    << l.name << ", " << what << ": source row " << y << " changed";
+            }
+        };
+        for (luma_chroma chroma : chromas) {
+            std::vector<std::uint8_t> here = frame;
+            ASSERT_EQ(luma_rgb_to_ycc(here.data(), l.stride, here.data() + l.dst_offset, l.stride, static_cast<int>(w),
+                                      static_cast<int>(l.rows), chroma),
+                      LUMA_OK)
+                << l.name;
+            check(here, reference_forward(packed.data(), w, l.rows, chroma), "runs of " + std::to_string(chroma));
+        }
+        std::vector<std::uint8_t> here = frame;
+        ASSERT_EQ(luma_ycc_to_rgb(here.data(), l.stride, here.data() + l.dst_offset, l.stride, static_cast<int>(w),
+                                  static_cast<int>(l.rows)),
+                  LUMA_OK)
+            << l.name;
+        check(here, reference_inverse(packed.data(), w * l.rows), "inverse");
+    }
+}
+
 TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
 {
     std::vector<std::uint8_t> src = noise(3 * 64, 3);
     std::vector<std::uint8_t> dst(3 * 64, 0x5a);
     std::uint8_t* const s = src.data();
     std::uint8_t* const d = dst.data();
+    constexpr auto max_stride = static_cast<std::size_t>(PTRDIFF_MAX);
     const struct {
         const char* name;
         const std::uint8_t* src;
@@ -156,10 +188,17 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"runs of 0", s, 24, d, 24, 8, 8, 0, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row", s, 24, s + 24, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"same start, other stride", s, 24, s, 48, 8, 4, 1, LUMA_INVALID_ARGUMENT},
-        {"rows beyond the address space", s, SIZE_MAX / 2, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
-        {"widest rows beyond the address space", s, SIZE_MAX, d, SIZE_MAX, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
+        {"rows that meet though they interleave", s, 24, s + 6, 24, 4, 4, 1, LUMA_INVALID_ARGUMENT},
+        {"stride -24, converted", s, std::size_t{0} - 24, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"stride 2^63, negative as ptrdiff_t", s, std::size_t{1} << 63, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"two rows beyond PTRDIFF_MAX", s, max_stride, d, 24, 8, 2, 1, LUMA_TOO_LARGE},
+        {"rows beyond PTRDIFF_MAX", s, max_stride / 4, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
+        {"widest rows beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
+        {"destination beyond PTRDIFF_MAX", s, 24, d, max_stride, 8, 2, 1, LUMA_TOO_LARGE},
         {"empty, null pointers", nullptr, 0, nullptr, 0, 0, 5, 1, LUMA_OK},
         {"empty rows, null pointers", nullptr, 0, nullptr, 0, 5, 0, 1, LUMA_OK},
+        {"empty, runs of 3", s, 24, d, 24, 0, 8, 3, LUMA_OK},
+        {"empty, negative height", s, 24, d, 24, 0, -1, 1, LUMA_INVALID_ARGUMENT},
     };
     const std::vector<std::uint8_t> untouched = dst;
     const std::vector<std::uint8_t> source = src;
@@ -247,6 +286,89 @@ TEST(Library, SeveralThreadsAtOnce)
         EXPECT_TRUE(out == want);
 }
 
+// luma.h promises that a call needs at most 8 KiB of stack. Every call, and
+// every kernel of the core on the tools' matrices, runs on a thread whose
+// whole stack is 16 KiB (thread control block and TLS included), and the
+// depth it reached is measured: the stack starts filled with a pattern, and
+// the lowest byte that changed shows how deep the calls went.
+struct small_stack_run {
+    std::vector<std::uint8_t> rgb, ycc[3], back;
+    std::string listing;
+    std::vector<std::vector<std::uint8_t>> kernel_outputs;
+    luma_status statuses[7];
+    std::uintptr_t entry;
+};
+
+void* run_on_small_stack(void* arg)
+{
+    auto& r = *static_cast<small_stack_run*>(arg);
+    volatile char marker = 0;
+    r.entry = reinterpret_cast<std::uintptr_t>(&marker);
+    constexpr int width = 37, height = 3;
+    constexpr std::size_t w = width, h = height;
+    for (int i = 0; i < 3; ++i)
+        r.statuses[i] = luma_rgb_to_ycc(r.rgb.data(), 3 * w, r.ycc[i].data(), 3 * w, width, height, chromas[i]);
+    r.statuses[3] = luma_ycc_to_rgb(r.rgb.data(), 3 * w, r.back.data(), 3 * w, width, height);
+    std::size_t written = 0;
+    r.statuses[4] = luma_format_listing(r.rgb.data(), w * h, r.listing.data(), r.listing.size(), &written);
+    r.listing.resize(written);
+    luma_ppm_header header{};
+    char message[128];
+    r.statuses[5] = luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>("P6\nx 1\n255\n"), 11, &header,
+                                          message, sizeof message);
+    char text[29];
+    r.statuses[6] = luma_write_ppm_header(2147483647, 2147483647, text, sizeof text, &written);
+    std::size_t at = 0;
+    for (kernel k : kernels_built) {
+        if (!kernel_runs_here(k) || k == kernel::reference)
+            continue;
+        lumasplit_rows(k, r.rgb.data(), r.kernel_outputs[at++].data(), w, h, 2, forward_matrix);
+        lumamerge_rows(k, r.rgb.data(), 3 * w, r.kernel_outputs[at++].data(), 3 * w, w, h, inverse_matrix);
+    }
+    return nullptr;
+}
+
+TEST(Library, CallsFitInASmallStack)
+{
+    const std::size_t w = 37, h = 3, stack_size = 16 * 1024;
+    small_stack_run r;
+    r.rgb = noise(3 * w * h, 23);
+    for (auto& out : r.ycc)
+        out.resize(r.rgb.size());
+    r.back.resize(r.rgb.size());
+    r.listing.resize(luma_listing_capacity(w * h));
+    r.kernel_outputs.assign(2 * std::size(kernels_built), std::vector<std::uint8_t>(r.rgb.size()));
+
+    std::vector<std::uint8_t> stack(stack_size, 0xa5);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstack(&attr, stack.data(), stack.size()), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, run_on_small_stack, &r), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(r.statuses[i], i == 5 ? LUMA_BAD_HEADER : LUMA_OK) << "call " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(r.ycc[i] == reference_forward(r.rgb.data(), w, h, chromas[i])) << "runs of " << chromas[i];
+    EXPECT_TRUE(r.back == reference_inverse(r.rgb.data(), w * h));
+    EXPECT_EQ(r.listing, printf_lines(r.rgb.data(), w * h));
+    std::size_t at = 0;
+    for (kernel k : kernels_built) {
+        if (!kernel_runs_here(k) || k == kernel::reference)
+            continue;
+        EXPECT_TRUE(r.kernel_outputs[at++] == reference_forward(r.rgb.data(), w, h, 2)) << kernel_name(k);
+        EXPECT_TRUE(r.kernel_outputs[at++] == reference_inverse(r.rgb.data(), w * h)) << kernel_name(k);
+    }
+    std::size_t lowest = 0;
+    while (lowest < stack.size() && stack[lowest] == 0xa5)
+        ++lowest;
+    const std::uintptr_t deepest = reinterpret_cast<std::uintptr_t>(stack.data()) + lowest;
+    ASSERT_GT(r.entry, deepest);
+    EXPECT_LE(r.entry - deepest, 8192u) << "bytes of stack below the thread function's frame";
+}
+
 // Every header case the tools' reader is held to: the same size and raster
 // start where it accepts, the same words where it refuses in the header, and
 // acceptance where it refuses only because the raster is short.
@@ -303,6 +425,24 @@ TEST(Library, HeaderEndsWhereTheBytesDoAndRefusesBadArguments)
               LUMA_INVALID_ARGUMENT);
 }
 
+TEST(Library, HeaderWithARasterBeyondPtrdiffMaxIsTooLarge)
+{
+    // 3 * 2147483647 * 1431655766 is PTRDIFF_MAX - 1: the raster alone
+    // would fit, not after its 29-byte header.
+    const std::string image = "P6\n2147483647 1431655766\n255\n";
+    luma_ppm_header h{};
+    char message[128];
+    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), &h, message,
+                                    sizeof message),
+              LUMA_TOO_LARGE);
+    EXPECT_STREQ(message, "image of 2147483647x1431655766 pixels is too large to address");
+    const std::string smaller = "P6\n2147483647 1431655765\n255\n";
+    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>(smaller.data()), smaller.size(), &h, message,
+                                    sizeof message),
+              LUMA_OK);
+    EXPECT_EQ(h.raster_bytes, 3 * std::size_t{2147483647} * 1431655765);
+}
+
 TEST(Library, WritesTheToolsHeader)
 {
     const struct {
@@ -311,7 +451,7 @@ TEST(Library, WritesTheToolsHeader)
     } cases[] = {{640, 480, "P6\n640 480\n255\n"}, {0, 0, "P6\n0 0\n255\n"},
                  {2147483647, 2147483647, "P6\n2147483647 2147483647\n255\n"}};
     for (const auto& c : cases) {
-        char out[30];
+        char out[29];  // the most it writes
         std::size_t written = 0;
         ASSERT_EQ(luma_write_ppm_header(c.width, c.height, out, sizeof out, &written), LUMA_OK);
         EXPECT_EQ(std::string(out, written), c.want);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Every pixel-listing kernel against snprintf byte for byte: on all 2^24
-// triples, sliced so that every leftover length after the vector blocks runs,
-// and on short rasters whose input and output both end against an unmapped
-// page, so that reading or writing past them faults.
+// Every pixel-listing kernel, the snprintf reference too, against the text
+// printf gives, written out digit by digit: on all 2^24 triples, sliced so
+// that every leftover length after the vector blocks runs, and on short
+// rasters whose input and output both end against an unmapped page, so that
+// reading or writing past them faults.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,21 +12,42 @@
 #include <vector>
 
 #include "inverse/listing_kernels.h"
+#include "tests/support/bytes.h"
 #include "tests/support/guarded_buffer.h"
+
+// The core's names, unqualified.
+using namespace luma;
 
 namespace {
 
-// What printf("%d %d %d\n") writes for the pixels.
+// What printf("%d %d %d\n") writes for the pixels, written out digit by
+// digit rather than by printf, so that the reference kernel (which calls
+// snprintf) is held to an expectation of its own.
 std::string printf_lines(const std::uint8_t* rgb, std::size_t pixels)
 {
     std::string text;
     text.reserve(12 * pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        char line[16];
-        const int n = std::snprintf(line, sizeof line, "%d %d %d\n", rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-        text.append(line, static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < 3 * pixels; ++i) {
+        const int v = rgb[i];
+        if (v >= 100)
+            text.push_back(static_cast<char>('0' + v / 100));
+        if (v >= 10)
+            text.push_back(static_cast<char>('0' + v / 10 % 10));
+        text.push_back(static_cast<char>('0' + v % 10));
+        text.push_back(i % 3 == 2 ? '\n' : ' ');
     }
     return text;
+}
+
+TEST(ListingExpectation, IsWhatPrintfWrites)
+{
+    for (int v = 0; v < 256; ++v) {
+        const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+                                     static_cast<std::uint8_t>(v / 3)};
+        char line[16];
+        const int n = std::snprintf(line, sizeof line, "%d %d %d\n", rgb[0], rgb[1], rgb[2]);
+        EXPECT_EQ(printf_lines(rgb, 1), std::string(line, static_cast<std::size_t>(n))) << "value " << v;
+    }
 }
 
 // The first line where `have` departs from `want`, as text, or "".
@@ -43,22 +65,17 @@ std::string first_difference(const std::string& have, const std::string& want)
            + std::to_string(want.size()) + ")";
 }
 
-// All 2^24 triples in order, and their listing from snprintf.
+// All 2^24 triples in order, and their listing.
 struct every_triple {
     std::vector<std::uint8_t> rgb;
     std::string lines;
 };
 
-const every_triple& all_triples()
+const every_triple& every_line()
 {
     static const every_triple all = [] {
         every_triple t;
-        t.rgb.resize(3u << 24);
-        for (std::uint32_t i = 0; i < (1u << 24); ++i) {
-            t.rgb[3 * i] = static_cast<std::uint8_t>(i >> 16);
-            t.rgb[3 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-            t.rgb[3 * i + 2] = static_cast<std::uint8_t>(i);
-        }
+        t.rgb = all_triples();
         t.lines = printf_lines(t.rgb.data(), 1u << 24);
         return t;
     }();
@@ -84,7 +101,7 @@ protected:
 // so that every remainder modulo 16 is left for the scalar tail.
 TEST_P(ListingKernel, EveryTripleMatchesPrintf)
 {
-    const every_triple& all = all_triples();
+    const every_triple& all = every_line();
     const std::size_t pixels = all.rgb.size() / 3;
     std::vector<char> out(pixel_lines_capacity(1036));
     for (const std::size_t first : {std::size_t{0}, std::size_t{5}, std::size_t{11}}) {

@@ -136,8 +136,8 @@ TEST(LumasplitTool, VersionAndMistakenFirstArguments)
         std::string out;
         std::string err;
     } cases[] = {
-        {{"--version"}, 0, "lumasplit " LUMA_VERSION "\n", ""},
-        {{"--version", "-freq", "2"}, 0, "lumasplit " LUMA_VERSION "\n", ""},
+        {{"--version"}, 0, "lumasplit " LUMA_PROJECT_VERSION "\n", ""},
+        {{"--version", "-freq", "2"}, 0, "lumasplit " LUMA_PROJECT_VERSION "\n", ""},
         {{"--frq", "2"}, 1, "", "lumasplit: unknown option --frq" + usage},
         {{"-frequency", "2"}, 1, "", "lumasplit: unknown option -frequency" + usage},
         {{"-F", "2"}, 1, "", "lumasplit: unknown option -F" + usage},

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// Y/Cb/Cr to RGB over rows: the reference evaluation of lumamerge's colour
+// transform, and the stage that walks the rows with the chosen kernel.
+#include "inverse/inverse_kernels.h"
+
+#include <cfloat>
+#include <limits>
+
+// The results are defined on IEEE doubles evaluated one operation at a time;
+// refuse to build where that is not what `double` does.
+static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
+static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
+
+namespace luma {
+namespace {
+
+std::uint8_t clamp_to_sample(double v)
+{
+    if (v > 255.0)
+        return 255;
+    if (v < 0.0)
+        return 0;
+    return static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
+void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
+{
+    const std::size_t bytes = 3 * pixels;
+    // With Cb' = Cb - 128 and Cr' = Cr - 128 taken on integers:
+    // R = (Y*d0 + Cb'*d1) + Cr'*d2
+    // G = (Y*d3 + Cb'*d4) + Cr'*d5
+    // B = (Y*d6 + Cb'*d7) + Cr'*d8
+    // each product and sum rounded on its own, then clamped to 0..255 and
+    // truncated toward zero.
+    for (std::size_t p = 0; p < bytes; p += 3) {
+        const double y = ycc[p];
+        const double cb = ycc[p + 1] - 128;
+        const double cr = ycc[p + 2] - 128;
+        out[p] = clamp_to_sample((y * d[0] + cb * d[1]) + cr * d[2]);
+        out[p + 1] = clamp_to_sample((y * d[3] + cb * d[4]) + cr * d[5]);
+        out[p + 2] = clamp_to_sample((y * d[6] + cb * d[7]) + cr * d[8]);
+    }
+}
+
+void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
+                    std::size_t width, std::size_t rows, const double d[9])
+{
+    if (width == 0 || rows == 0)
+        return;
+    if (ycc_stride == 3 * width && out_stride == 3 * width) {  // no gaps: one long row
+        width *= rows;
+        rows = 1;
+    }
+    const lumamerge_setup s{d, integer_form(d)};
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* const src = ycc + ycc_stride * y;
+        std::uint8_t* const dst = out + out_stride * y;
+        switch (k) {
+        case kernel::reference: lumamerge_pixels_reference(src, dst, width, d); break;
+        case kernel::portable: lumamerge_row_portable(s, src, dst, width); break;
+        case kernel::avx2:
+#if LUMA_X86_KERNELS
+            lumamerge_row_avx2(s, src, dst, width);
+#else
+            lumamerge_row_portable(s, src, dst, width);
+#endif
+            break;
+        }
+    }
+}
+
+void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
+{
+    lumamerge_rows(k, ycc, 3 * pixels, out, 3 * pixels, pixels, 1, d);
+}
+
+}  // namespace luma
