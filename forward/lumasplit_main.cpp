@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // lumasplit: reads an RGB P6 image on standard input and writes it as Y/Cb/Cr,
 // with full chroma or chroma shared by pairs or runs of four pixels.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -86,23 +88,72 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
+// Fresh memory for a block to be lent, or none when it cannot be had.
+raster fresh_block(std::size_t bytes)
+{
+    try {
+        return raster_alloc(bytes);
+    } catch (const std::bad_alloc&) {
+        return raster();
+    }
+}
+
+// Pixels a block: 192 KiB of samples, small enough to stay in cache between
+// the read, the conversion and the write. Into a pipe a block is instead a
+// fresh huge page, lent to the pipe and never reused: that beats copying
+// the block into the pipe, where the system has huge pages (see
+// ppm_lends_blocks). Both are multiples of every run of pixels that
+// shares chroma.
+constexpr std::size_t block_pixels = std::size_t{1} << 16;
+constexpr std::size_t lent_block_pixels = (std::size_t{2} << 20) / 3 / 4 * 4;
+static_assert(block_pixels % 4 == 0 && lent_block_pixels % 4 == 0);
+
 void run_pipeline(ppm_input& in, ppm_output& out, int mode)
 {
     const image_header header = ppm_read_header(in);
     const int w = header.width;
     const int h = header.height;
-    raster ycc;
-    {
-        const raster rgb = ppm_read_raster(in, w, h);
-        // Any other mode, 1 included, keeps full chroma.
-        const int group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
-        const double* m = luma::forward_matrix;
-        ycc = lumasplit_decimated(rgb.get(), w, h, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+    // Any other mode, 1 included, keeps full chroma.
+    const std::size_t group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
+    // Nothing is written before the whole raster is known to be there.
+    ppm_raster_source src = ppm_open_raster(in, w, h);
+    const std::size_t width = static_cast<std::size_t>(w);
+    const std::size_t pixels = src.bytes / 3;
+    const bool lend = ppm_lends_blocks(out);
+    const std::size_t block = std::min(pixels, lend ? lent_block_pixels : block_pixels);
+    // Had before the first byte goes out, as everything the run needs: a
+    // block that cannot have fresh pages to lend is copied from here. A
+    // block read from a file is converted where it was read.
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[3 * std::min(block, block_pixels)]);
+    ppm_prefer_large_writes(out);
+    ppm_write_header(out, w, h);
+    const luma::kernel k = luma::kernel_chosen();
+    const double* m = luma::forward_matrix;
+    // Rows are independent: a block is whole rows, or, for rows longer than
+    // a block, a piece of one that starts and ends on a run boundary (or at
+    // the row's end), which shares chroma as the whole row would.
+    std::size_t x = 0;
+    for (std::size_t done = 0; done < pixels;) {
+        raster fresh = lend ? fresh_block(3 * block) : raster();
+        const std::size_t room = fresh ? block : std::min(block, block_pixels);
+        std::size_t n;
+        std::size_t rows = 1;
+        if (x == 0 && width <= room) {
+            rows = std::min(room / width, (pixels - done) / width);
+            n = rows * width;
+        } else {
+            n = std::min(room, width - x);
+            x = x + n == width ? 0 : x + n;
+        }
+        std::uint8_t* const ycc = fresh ? fresh.get() : buffer.get();
+        const std::uint8_t* rgb = ppm_raster_next(src, ycc, 3 * n);
+        luma::lumasplit_rows(k, rgb, ycc, n / rows, rows, group, m);
+        if (fresh)
+            ppm_write_raster(out, fresh, 3 * n);
+        else
+            ppm_write(out, ycc, 3 * n);
+        done += n;
     }
-    ppm_write_image(out, w, h, ycc);
-    // Released before the close, so that the close is the last thing the run
-    // does; pages lent to a pipe then belong to the pipe alone.
-    ycc.reset();
     ppm_close_output(out);
 }
 

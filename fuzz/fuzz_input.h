@@ -22,8 +22,8 @@
 }
 
 // The input bytes as a descriptor, as standard input would give them: a
-// memory file, which the reader sees as a regular file and maps, or with
-// `piped` a pipe holding them all, which it reads as the bytes arrive.
+// memory file, which the reader sees as a regular file and reads by offset,
+// or with `piped` a pipe holding them all, which it reads as they arrive.
 // Returns -1 when the pipe cannot hold the input.
 inline int open_input(const std::uint8_t* data, std::size_t size, bool piped)
 {

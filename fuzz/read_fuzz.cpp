@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: the P6 header and raster reader, on a memory file (mapped) and
-// on a pipe (read as it arrives); both must read the input alike.
+// Fuzz target: the P6 header and raster reader, on a memory file (read by
+// offset) and on a pipe (read as it arrives); both must read the input alike.
 #include <cstring>
 #include <exception>
 #include <memory>

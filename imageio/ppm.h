@@ -8,24 +8,27 @@
 // sample is one byte. A line runs up to its newline byte; a carriage return
 // before it stays part of the line. An empty line is not a comment.
 //
-// Standard input is read through a descriptor. A regular file is mapped, not
-// copied, once its size shows that it holds the whole raster, and its offset
-// is left just after the raster, so the next reader of the same file gets
-// what follows the image. Anything else (a pipe, a terminal) is read with
-// read(2), and the raster grows as its bytes arrive. A descriptor opened
-// non-blocking is waited for, never reported as failing.
+// Standard input is read through a descriptor, and no byte after the raster
+// is ever consumed. A regular file is read by offset (the header with read-
+// ahead), its size checked to hold the whole raster before any of the raster
+// is used, and its offset is left just after the raster, so the next reader
+// of the same file gets what follows the image. Anything else (a pipe, a
+// terminal) is read with read(2): the header a byte at a time, so that
+// nothing past it is taken, then exactly the raster, into memory that grows
+// as its bytes arrive. A descriptor opened non-blocking is waited for, never
+// reported as failing.
 //
 // Written: "P6\n<width> <height>\n255\n" and the raster bytes, nothing else,
-// with write(2); the raster may instead be lent to a pipe page by page.
+// with write(2); a whole raster may instead be lent to a pipe page by page.
 //
 // Every failure of reading or writing throws ppm_error, whose what() is one
 // line meant to follow "<program>: " and which allocates nothing; running out
 // of memory for the raster is one of them, and names the size. Only a caller's
 // mistake throws anything else: a writer given a width and height that no
 // raster has throws as raster_size does (std::invalid_argument,
-// std::length_error). A tool writes nothing before the whole input has been
-// read and converted; a failed write leaves on standard output what went out
-// before it, and nothing more is written after it.
+// std::length_error). A tool writes nothing before the whole input is known
+// to be there (see ppm_open_raster); a failed write leaves on standard output
+// what went out before it, and nothing more is written after it.
 #pragma once
 
 #include <sys/types.h>
@@ -60,7 +63,7 @@ struct ppm_input {
     int fd = 0;
     // The rest is the readers' own state.
     bool started = false;
-    bool regular = false;         // a regular file: read by offset, raster mapped
+    bool regular = false;         // a regular file: read by offset
     off_t next = 0;               // regular: the file offset just after buffer[end]
     std::size_t begin = 0;        // unread bytes are buffer[begin, end)
     std::size_t end = 0;
@@ -81,23 +84,52 @@ struct ppm_input {
 // with "\x89PNG")"). An input that the rules accept is read whatever its magic.
 image_header ppm_read_header(ppm_input& in);
 
-// The raster of 3 * width * height bytes that follows the header, continuing
-// exactly where ppm_read_header stopped. The caller owns the result; a mapped
-// raster is read-only. Throws ppm_error when the size cannot be addressed,
-// when fewer bytes arrive (saying how many did), on a read error, and when
-// the raster cannot be allocated (naming its size). A mapped file that shrinks
-// while the raster is read ends the process with the same short-input message
-// on standard error and status 1 (see ppm_set_program_name).
+// The raster that follows the header, known to be all there, to be taken
+// in blocks: a regular file's size has shown it whole (its bytes are read by
+// offset as they are asked for, so memory stays the same whatever the image
+// size), or anything else has been read whole into `held`.
+struct ppm_raster_source {
+    std::size_t bytes = 0;  // 3 * width * height
+    // The rest is the readers' own state.
+    const ppm_input* in = nullptr;
+    bool from_file = false;
+    off_t start = 0;        // a file: the offset of the first raster byte
+    std::size_t next = 0;   // the next raster byte to give
+    raster held;            // anything else: the whole raster
+    int width = 0;
+    int height = 0;
+};
+
+// Opens the raster of 3 * width * height bytes that follows the header,
+// continuing exactly where ppm_read_header stopped. Throws ppm_error when the
+// size cannot be addressed or is negative, when fewer bytes are there
+// (saying how many are), on a read error, and when a raster read whole
+// cannot be allocated (naming its size). A file's offset is left just after
+// the raster; a pipe is read up to its last byte and not beyond, enlarged
+// first (as ppm_prefer_large_writes does) so that it wakes the reader less
+// often.
+ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height);
+
+// The next `count` bytes of the raster: in `buffer` (count bytes long) for a
+// file, in the held raster otherwise (`buffer` is then unused); valid until
+// the next call. Asking past the end throws std::length_error. A file that
+// has shrunk since it was opened throws the short-input ppm_error of
+// ppm_open_raster, naming the bytes given so far: what a tool wrote before
+// stays written, as with any reader of a file cut under it.
+const std::uint8_t* ppm_raster_next(ppm_raster_source& src, std::uint8_t* buffer, std::size_t count);
+
+// Starts the raster again from its first byte (for a second pass).
+void ppm_raster_rewind(ppm_raster_source& src) noexcept;
+
+// The whole raster as ppm_open_raster finds it, in memory. The caller owns
+// the result. Throws as ppm_open_raster, and ppm_error naming the size when
+// the raster cannot be allocated.
 raster ppm_read_raster(ppm_input& in, int width, int height);
 
 // The one sentence for an image of width x height pixels (neither negative)
 // whose memory cannot be had, "out of memory for a WxH image (N bytes)", into
 // `out` (`room` bytes, not 0; always terminated, cut to fit).
 void ppm_out_of_memory_text(int width, int height, char* out, std::size_t room) noexcept;
-
-// The name put in front of the message that ends the process when a mapped
-// input shrinks ("<name>: input ends after ..."). Set once, before reading.
-void ppm_set_program_name(const char* name) noexcept;
 
 // The output side: a descriptor and whether a write to it has failed.
 struct ppm_output {
@@ -113,6 +145,22 @@ struct ppm_output {
 // writes nothing once one has failed.
 void ppm_write(ppm_output& out, const void* bytes, std::size_t count);
 
+// Writes the P6 header alone, for a raster that follows in blocks. Throws as
+// ppm_write; a negative or unaddressable size throws as raster_size.
+void ppm_write_header(ppm_output& out, int width, int height);
+
+// Whether blocks for `out` are better made fresh rasters and lent by
+// ppm_write_raster than copied from one reused buffer: `out` is a pipe, and
+// large rasters get huge pages (with small pages, faulting in fresh memory
+// for every block costs more than the copy saved).
+bool ppm_lends_blocks(ppm_output& out) noexcept;
+
+// Writes the first `count` bytes of `pixels` to `out`. Into a pipe a raster
+// that is a mapping of its own (raster_is_mapped) is lent page by page
+// (vmsplice) rather than copied: `pixels` must then never change again, and
+// its memory is never reused once released. Throws as ppm_write.
+void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count);
+
 // Writes the P6 header and the 3 * width * height bytes of `pixels` to `out`.
 // Into a pipe a large raster is lent page by page (vmsplice) rather than
 // copied: `pixels` must then never change again, and its memory is never
@@ -120,9 +168,9 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count);
 // throws as raster_size.
 void ppm_write_image(ppm_output& out, int width, int height, raster& pixels);
 
-// Gets `out` ready for many large blocks of copied bytes: a pipe is enlarged
-// (to 1 MiB), so that its reader wakes up less often. Lent pages gain nothing
-// from it, so this is for what follows the raster.
+// Gets `out` ready for many large blocks, copied or lent: a pipe is
+// enlarged (to 1 MiB where the system allows it, silently less where not),
+// so that its reader wakes up less often.
 void ppm_prefer_large_writes(ppm_output& out) noexcept;
 
 // Closes `out`, throwing ppm_error if that reports a failure (a delayed

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The input buffer that both readers consume: filled by offset from a regular
-// file (so nothing is consumed that the image does not hold), by read(2) from
-// anything else.
+// file (so nothing is consumed that the image does not hold), by read(2) of
+// one byte from anything else (four at the start).
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -35,9 +35,27 @@ bool input_fill(ppm_input& in)
             in.regular = in.next >= 0;
         }
     }
-    const ssize_t n = read_some(in.fd, in.buffer, sizeof in.buffer, in.regular ? in.next : -1);
-    if (n < 0)
-        fail_read();
+    // A file may be read ahead, as its offset is set right afterwards; from
+    // anything else a byte at a time, so that nothing after the header is
+    // taken from the next reader. The first bytes of a pipe for messages
+    // come together, as a file's do: no header shorter than 6 bytes
+    // ("\n0 0\n\n") is accepted, so they never reach past one.
+    ssize_t n = 0;
+    if (in.regular) {
+        n = read_some(in.fd, in.buffer, sizeof in.buffer, in.next);
+        if (n < 0)
+            fail_read();
+    } else {
+        const std::size_t want = in.magic_size == 0 ? sizeof in.magic : 1;
+        while (static_cast<std::size_t>(n) < want) {
+            const ssize_t got = read_some(in.fd, in.buffer + n, want - static_cast<std::size_t>(n), -1);
+            if (got < 0)
+                fail_read();
+            if (got == 0)
+                break;
+            n += got;
+        }
+    }
     in.begin = 0;
     in.end = static_cast<std::size_t>(n);
     // The first bytes of the input, whatever they are, for messages.

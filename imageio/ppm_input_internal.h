@@ -6,8 +6,11 @@
 #include "imageio/ppm.h"
 
 // Refills in.buffer when it is empty: reads what the descriptor gives, up to
-// the buffer's size. Returns false at end of input; throws ppm_error on a
-// read error. The first call finds out what kind of file the descriptor is.
+// the buffer's size from a regular file, one byte from anything else (so
+// that nothing past the header is taken; the first four together, for
+// messages). Returns false at end of input;
+// throws ppm_error on a read error. The first call finds out what kind of
+// file the descriptor is.
 bool input_fill(ppm_input& in);
 
 // The file offset of the first unconsumed byte (regular files only).

@@ -74,24 +74,45 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count)
 void ppm_prefer_large_writes(ppm_output& out) noexcept
 {
     probe(out);
-    // Refused beyond the system's limit for pipes; then the default stays.
-    if (out.pipe)
-        fcntl(out.fd, F_SETPIPE_SZ, 1 << 20);
+    // Refused beyond the system's limit for pipes, or a user's total: then
+    // as large as is allowed, down to the default.
+    if (!out.pipe)
+        return;
+    for (int size = 1 << 20; size > 1 << 16; size /= 2)
+        if (fcntl(out.fd, F_SETPIPE_SZ, size) >= 0)
+            return;
 }
 
-void ppm_write_image(ppm_output& out, int width, int height, raster& pixels)
+void ppm_write_header(ppm_output& out, int width, int height)
 {
-    probe(out);
-    const std::size_t bytes = raster_size(width, height);
+    static_cast<void>(raster_size(width, height));
     char header[64];
     const int n = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
     ppm_write(out, header, static_cast<std::size_t>(n));
+}
+
+bool ppm_lends_blocks(ppm_output& out) noexcept
+{
+    probe(out);
+    return out.pipe && raster_huge_pages();
+}
+
+void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count)
+{
+    probe(out);
     std::size_t done = 0;
     if (out.pipe && raster_is_mapped(pixels)) {
         // From here on the pipe may hold references to these pages until its
         // reader takes them: they must never be written or reused.
         raster_forbid_reuse(pixels);
-        done = lend_pages(out, pixels.get(), bytes);
+        done = lend_pages(out, pixels.get(), count);
     }
-    ppm_write(out, pixels.get() + done, bytes - done);
+    ppm_write(out, pixels.get() + done, count - done);
+}
+
+void ppm_write_image(ppm_output& out, int width, int height, raster& pixels)
+{
+    const std::size_t bytes = raster_size(width, height);
+    ppm_write_header(out, width, height);
+    ppm_write_raster(out, pixels, bytes);
 }

@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,7 +77,7 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
         return;
     }
     if (!reusable) {
-        munmap(bytes - head, mapped);
+        munmap(bytes, mapped);
         return;
     }
     spare_mapping& s = spare();
@@ -136,7 +138,7 @@ raster raster_alloc(std::size_t bytes)
 void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
 {
     raster_deleter& d = pixels.get_deleter();
-    if (d.mapped != 0 && d.head == 0 && d.reusable && bytes >= mapped_min) {
+    if (d.mapped != 0 && d.reusable && bytes >= mapped_min) {
         const std::size_t length = mapping_length(bytes);
         if (length <= d.mapped)
             return;
@@ -168,6 +170,21 @@ void raster_forbid_reuse(raster& pixels) noexcept
 
 bool raster_is_mapped(const raster& pixels) noexcept
 {
-    const raster_deleter& d = pixels.get_deleter();
-    return d.mapped != 0 && d.head == 0;
+    return pixels.get_deleter().mapped != 0;
+}
+
+bool raster_huge_pages() noexcept
+{
+    // "always [madvise] never": the bracketed word is the setting; a system
+    // without the file has none.
+    static const bool have = [] {
+        const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char text[128] = {};
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        return n > 0 && std::strstr(text, "[never]") == nullptr;
+    }();
+    return have;
 }

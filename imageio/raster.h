@@ -16,13 +16,10 @@
 // Where a raster's bytes live. Small rasters come from malloc (`mapped` 0);
 // large ones are whole 2 MiB-aligned anonymous mappings (`mapped` bytes long)
 // so that they can be backed by huge pages, and a released one is kept to
-// serve the next large allocation unless it may not be reused: a raster
-// mapped from the input file, and one whose pages were handed to a pipe,
-// are unmapped instead. `head` is the distance from the start of the mapping
-// to the first raster byte (non-zero only for a file mapping).
+// serve the next large allocation unless it may not be reused: one whose
+// pages were handed to a pipe is unmapped instead.
 struct raster_deleter {
     std::size_t mapped = 0;
-    std::size_t head = 0;
     bool reusable = true;
     void operator()(std::uint8_t* bytes) const noexcept;
 };
@@ -70,3 +67,7 @@ void raster_forbid_reuse(raster& pixels) noexcept;
 // True when `pixels` is a page-aligned anonymous mapping of its own, whose
 // pages can be lent out whole.
 bool raster_is_mapped(const raster& pixels) noexcept;
+
+// Whether large rasters can be backed by transparent huge pages: the system
+// has them and has not turned them off. Decided on the first call.
+bool raster_huge_pages() noexcept;

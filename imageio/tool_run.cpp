@@ -36,7 +36,6 @@ ppm_output standard_output{1};
 void tool_start(const char* name) noexcept
 {
     tool_name = name;
-    ppm_set_program_name(name);
     signal(SIGXFSZ, SIG_IGN);
     std::set_terminate(on_terminate);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Times both tools as whole processes on a photo-like 8000x6000 image against
-# cat, file -> /dev/null and into a pipe, with the peak RSS of every mode
-# against its bound; then peers and the straightforward per-pixel programs
+# cat, from a file and from a pipe, into /dev/null and into a pipe, with the
+# peak RSS of every mode against its bound, and the peak of a 2 GiB image; then peers and the straightforward per-pixel programs
 # against cat; then the kernel benchmark's time per pixel. Prints Markdown.
 #
 #   [RUNS=7] [PEER_RUNS=3] [CORE=N] [PEERS=1] scripts/bench.sh [BUILD_DIR]
@@ -77,28 +77,38 @@ paired() {
 }
 
 # Peak resident memory in KiB of one run of a shell command: the largest of the
-# processes it ran (mapped file pages count), from getrusage.
+# processes it ran, from wait4. GNU time forks it from a small process; a
+# Python parent's own memory would count in the shell it starts.
 peak_kib() {
-    python3 -c 'import resource, subprocess, sys
+    if [ -x /usr/bin/time ]; then
+        /usr/bin/time -f %M -o "$tmp/peak" sh -c "$1" && cat "$tmp/peak"
+    else
+        python3 -c 'import resource, subprocess, sys
 subprocess.run(["sh", "-c", sys.argv[1]], check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$1"
+    fi
 }
-bound_kib=$(awk -v r=$raster 'BEGIN { printf "%d", 2.05 * r / 1024 + 16 * 1024 }')
+# From a file a run holds no raster; from a pipe the one raster it reads.
+file_bound_kib=$((16 * 1024))
+pipe_bound_kib=$(awk -v r=$raster 'BEGIN { printf "%d", 1.05 * r / 1024 + 16 * 1024 }')
+bound_of() { case $1 in *"| lum"*) echo "$pipe_bound_kib" ;; *) echo "$file_bound_kib" ;; esac; }
 # A command as a table cell: code, with its pipes escaped.
 cell() { printf '`%s`' "${1//|/\\|}"; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 echo "Image ${width}x${height}, $raster raster bytes ($(stat -c %s photo.ppm) bytes of photo.ppm," \
      "$(stat -c %s merged) bytes of lumamerge's output, merged). $runs paired runs a row, pinned to core $core;" \
-     "peak RSS from one run against the bound 2.05 x raster + 16 MiB = $(mib "$bound_kib") MiB."
+     "peak RSS from one run against its bound: $(mib "$file_bound_kib") MiB from a file," \
+     "1.05 x raster + 16 MiB = $(mib "$pipe_bound_kib") MiB from a pipe."
 echo
 echo "| command | baseline | median s | baseline median s | x baseline (paired median) | peak RSS MiB | within bound |"
 echo "|---|---|---|---|---|---|---|"
+within() { [ "$1" -le "$(bound_of "$2")" ] && echo yes || echo "**no**"; }
 row() {
     local ours=$1 base=$2 kib
     paired "$runs" "$ours" "$base"
     kib=$(peak_kib "$ours")
-    echo "| $(cell "$ours") | $(cell "$base") | $OURS_S | $BASE_S | $RATIO | $(mib "$kib") | $([ "$kib" -le "$bound_kib" ] && echo yes || echo "**no**") |"
+    echo "| $(cell "$ours") | $(cell "$base") | $OURS_S | $BASE_S | $RATIO | $(mib "$kib") | $(within "$kib" "$ours") |"
 }
 for f in 1 2 3; do
     row "lumasplit -freq $f < photo.ppm > /dev/null" "cat photo.ppm > /dev/null"
@@ -107,9 +117,29 @@ done
 for f in 1 2 3; do
     row "lumasplit -freq $f < photo.ppm | cat > /dev/null" "cat photo.ppm | cat > /dev/null"
 done
+row "cat photo.ppm | lumasplit -freq 1 > /dev/null" "cat photo.ppm | cat > /dev/null"
 row "lumamerge < ycc.ppm > /dev/null" "cat merged > /dev/null"
 ours_merge=$OURS_S
 row "lumamerge < ycc.ppm | cat > /dev/null" "cat merged | cat > /dev/null"
+row "cat ycc.ppm | lumamerge > /dev/null" "cat merged > /dev/null"
+
+# A 2 GiB image that the file system holds as a hole: memory from a file does
+# not follow the image size. One run each, for the peak.
+big_w=32768 big_h=21846
+printf 'P6\n%d %d\n255\n' $big_w $big_h > sparse.ppm
+truncate -s $(($(stat -c %s sparse.ppm) + 3 * big_w * big_h)) sparse.ppm
+echo
+echo "A ${big_w}x${big_h} image, $((3 * big_w * big_h)) raster bytes of zeros held as a hole (sparse.ppm), one run each:"
+echo
+echo "| command | s | peak RSS MiB | within bound |"
+echo "|---|---|---|---|"
+for ours in "lumasplit -freq 3 < sparse.ppm > /dev/null" "lumamerge < sparse.ppm > /dev/null"; do
+    t0=${EPOCHREALTIME/./}
+    kib=$(peak_kib "$ours")
+    t1=${EPOCHREALTIME/./}
+    echo "| $(cell "$ours") | $(awk -v d=$((t1 - t0)) 'BEGIN { printf "%.2f", d / 1e6 }') | $(mib "$kib") | $(within "$kib" "$ours") |"
+done
+rm sparse.ppm
 
 if [ "$peers" = 1 ]; then
     echo

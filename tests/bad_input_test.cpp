@@ -5,6 +5,7 @@
 // memory grow past what the input holds.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,16 +95,55 @@ TEST_P(Catalogue, EveryRowIsAcceptedExactlyOrRejectedCleanly)
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Catalogue, ::testing::Values("lumasplit", "lumamerge"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
-// Read from a file, a tool leaves the file offset just after the raster, so
-// the next reader of the same descriptor gets the rest of the stream whole.
+// A tool takes exactly its image from standard input: from a file it leaves
+// the offset just after the raster, and from a pipe it reads neither the
+// header nor the raster past their last byte, so each next reader of the
+// same descriptor gets the next image. Images smaller and larger than a pipe
+// holds (64 KiB), and larger than any first read (2 MiB), in both places.
 TEST(BadInput, ImagesAfterTheFirstAreLeftForTheNextReader)
 {
-    const std::string first = p6_image(100, 100, std::string(3 * 100 * 100, '\x80'));
-    const std::string rest = p6_image(2, 1, std::string(6, '\x10')) + "and more";
-    for (const std::string& prog : {std::string(LUMASPLIT_PATH) + "' -freq 3", std::string(LUMAMERGE_PATH) + "'"}) {
-        const tool_result r = run_shell("'" + prog + " > /dev/null && cat", first + rest);
-        EXPECT_EQ(r.status, 0) << prog;
-        EXPECT_TRUE(r.out == rest) << prog;
+    // Greys: v, v, v is v, 128, 128 in Y/Cb/Cr, and back.
+    const auto grey = [](int width, int height, int seed, bool ycc) {
+        std::string raster;
+        for (int i = 0; i < width * height; ++i) {
+            const char v = static_cast<char>((i + seed) * 7 % 251);
+            raster += std::string{v, ycc ? '\x80' : v, ycc ? '\x80' : v};
+        }
+        return p6_image(width, height, raster);
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{2, 1}, {700, 500}, {1000, 800}};
+    const std::string tail = "and more";
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const auto a = sizes[i];
+        const auto b = sizes[(i + 1) % std::size(sizes)];
+        const std::string rgb_a = grey(a.width, a.height, 0, false);
+        const std::string rgb_b = grey(b.width, b.height, 3, false);
+        const std::string ycc_a = grey(a.width, a.height, 0, true);
+        const std::string ycc_b = grey(b.width, b.height, 3, true);
+        const std::string image_b = p6_image(b.width, b.height, "");
+        const struct {
+            const char* name;
+            std::string command;
+            std::string input;
+            std::string output;
+        } runs[] = {
+            {"lumasplit", std::string("'") + LUMASPLIT_PATH + "' -freq 2", rgb_a + rgb_b + tail, ycc_a + ycc_b + tail},
+            {"lumamerge", std::string("'") + LUMAMERGE_PATH + "'", ycc_a + ycc_b + tail,
+             rgb_a + listing_of(rgb_a.substr(p6_image(a.width, a.height, "").size())) + rgb_b
+                 + listing_of(rgb_b.substr(image_b.size())) + tail},
+        };
+        for (const auto& run : runs)
+            for (const tool_input from : {tool_input::file, tool_input::pipe}) {
+                const std::string where = std::string(run.name) + " on "
+                                          + std::to_string(a.width) + "x" + std::to_string(a.height) + " then "
+                                          + std::to_string(b.width) + "x" + std::to_string(b.height)
+                                          + (from == tool_input::file ? " from a file" : " from a pipe");
+                const tool_result r = run_shell(run.command + " && " + run.command + " && cat", run.input, from);
+                EXPECT_EQ(r.status, 0) << where << ": " << r.err;
+                EXPECT_TRUE(r.out == run.output) << where << ": output differs";
+            }
     }
 }
 

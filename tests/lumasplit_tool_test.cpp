@@ -3,6 +3,7 @@
 // and what it does when input or output fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,6 +81,43 @@ TEST(LumasplitTool, WhiteStaysWhiteInEveryMode)
         EXPECT_TRUE(r.out == want) << "mode " << mode;
     }
     EXPECT_EQ(lumasplit({"-freq", "2"}, p6_image(0, 3, "")).out, "P6\n0 3\n255\n");
+}
+
+// A row longer than a block (64 Ki pixels, or 2 MiB into a pipe) is
+// converted in pieces that start on a run boundary; it must share chroma as
+// the whole row does. Rows are independent and no run crosses a multiple of
+// 40000 columns, so each row is its pieces of 40000 pixels converted as
+// images of their own, narrower than any block (the last, of 20003, ends in
+// a short run).
+TEST(LumasplitTool, RowsLongerThanABlockShareChromaAsWholeRows)
+{
+    const std::size_t width = 700003;
+    const std::size_t piece = 40000;
+    const std::size_t height = 2;
+    std::string raster(3 * width * height, '\0');
+    for (std::size_t i = 0; i < raster.size(); ++i)
+        raster[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::string image = p6_image(static_cast<int>(width), static_cast<int>(height), raster);
+    for (const char* mode : {"2", "3"}) {
+        std::vector<std::string> rows(height);
+        for (std::size_t from = 0; from < width; from += piece) {
+            const std::size_t columns = std::min(piece, width - from);
+            std::string part;
+            for (std::size_t y = 0; y < height; ++y)
+                part += raster.substr(3 * (y * width + from), 3 * columns);
+            const std::string header = p6_image(static_cast<int>(columns), static_cast<int>(height), "");
+            const std::string out = lumasplit({"-freq", mode}, header + part).out;
+            ASSERT_EQ(out.size(), header.size() + part.size()) << "mode " << mode;
+            for (std::size_t y = 0; y < height; ++y)
+                rows[y] += out.substr(header.size() + 3 * y * columns, 3 * columns);
+        }
+        const std::string want = p6_image(static_cast<int>(width), static_cast<int>(height), rows[0] + rows[1]);
+        for (const tool_output output : {tool_output::capture, tool_output::pipe}) {
+            const tool_result r = run_tool(LUMASPLIT_PATH, {"-freq", mode}, image, output);
+            EXPECT_EQ(r.status, 0) << "mode " << mode;
+            EXPECT_TRUE(r.out == want) << "mode " << mode << (output == tool_output::pipe ? " into a pipe" : " into a file");
+        }
+    }
 }
 
 // --version answers on standard output; a first argument that looks like an

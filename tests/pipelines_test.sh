@@ -193,6 +193,10 @@ errors)
     [ "$status" -eq 1 ] && [ "$(wc -l < "$ref/full.log")" -eq 1 ] && grep -q '^lumasplit: ' "$ref/full.log" \
         || fail "a failed write: status $status, message: $(cat "$ref/full.log")"
     ;;
+back_to_back)
+    need pamenlarge
+    check_printed back_to_back "$(run_block back_to_back 2>&1)"
+    ;;
 sigpipe)
     need pamenlarge head
     check_printed sigpipe "$(run_block sigpipe +e +o pipefail 2>&1)"

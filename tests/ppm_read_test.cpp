@@ -51,6 +51,7 @@ read_result read_image(const std::string& bytes)
     EXPECT_EQ(file.width, piped.width);
     EXPECT_EQ(file.height, piped.height);
     EXPECT_TRUE(file.raster == piped.raster) << "file and pipe rasters differ";
+    EXPECT_TRUE(file.rest == piped.rest) << "a pipe must be left where a file is";
     return file;
 }
 

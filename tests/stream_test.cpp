@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Both programs through every way in and out: a mapped file or a pipe in, a
-// file or a pipe (with the raster lent page by page) out; the system calls on
-// those paths interrupted, cut short or failing; limits on memory and file
-// size; and the peak memory of a run.
+// Both programs through every way in and out: a file read block by block or
+// a pipe read whole in, a file or a pipe out; the system calls on those paths
+// interrupted, cut short or failing; limits on memory and file size; and the
+// peak memory of a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,8 +26,8 @@
 
 namespace {
 
-// 700 x 500 greys: the raster (1.05 MB) is large enough to be a mapping of
-// its own, so that it can be lent to a pipe. A grey v becomes v, 128, 128
+// 700 x 500 greys: the raster (1.05 MB) takes several blocks, and more than
+// a pipe holds. A grey v becomes v, 128, 128
 // and comes back as v, v, v, so every output byte is known in advance.
 constexpr int width = 700;
 constexpr int height = 500;
@@ -85,10 +85,11 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"file to pipe", tool_input::file, tool_output::pipe, ""},
         {"pipe to file", tool_input::pipe, tool_output::capture, ""},
         {"pipe to pipe", tool_input::pipe, tool_output::pipe, ""},
-        {"file that cannot be mapped", tool_input::file, tool_output::capture, "refuse_map"},
-        {"interrupted, short reads", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
+        {"interrupted, short reads of a pipe", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
+        {"interrupted, short reads of a file", tool_input::file, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},
-        {"interrupted, short lending", tool_input::file, tool_output::pipe, "write_eintr,write_short=5000"},
+        {"interrupted, short writes into a pipe", tool_input::file, tool_output::pipe, "write_eintr,write_short=5000"},
+        {"into a pipe with no fresh pages to lend", tool_input::file, tool_output::pipe, "map_fail"},
     };
     for (const auto& c : cases)
         for (const program& p : programs()) {
@@ -104,21 +105,25 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         }
 }
 
-// The size is checked before the file is mapped; a file cut after that
-// check ends the same way as one that was short from the start.
-TEST(Streams, AFileThatShrinksWhileMappedIsAShortInput)
+// The size is checked before anything is written. A file cut after that
+// check (here once the first block of the raster has been read: the first
+// read takes the header and 64 KiB) ends with the short-input message and
+// status 1, naming the bytes that were there; what went out before stays.
+TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
 {
     if (tool_wrapped())
         GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
     for (const program& p : programs()) {
         tool_setup setup;
         const std::size_t header = p6_image(width, height, "").size();
-        setup.faults = "shrink_input=" + std::to_string(header + 10);
+        setup.faults = "shrink_after=65537,shrink_input=" + std::to_string(header + 600000);
         const tool_result r = run_tool(p.path, p.args, p.input, setup);
         EXPECT_EQ(r.status, 1) << p.name;
-        EXPECT_EQ(r.err, std::string(p.name) + ": input ends after 10 of the 1050000 raster bytes of a 700x500 image\n")
+        EXPECT_EQ(r.err, std::string(p.name) + ": input ends after 600000 of the 1050000 raster bytes of a 700x500 image\n")
             << p.name;
-        EXPECT_EQ(r.out.size(), 0u) << p.name;
+        EXPECT_GE(r.out.size(), header) << p.name << ": the header went out after the size check";
+        EXPECT_LT(r.out.size(), header + 600000) << p.name;
+        EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << p.name << ": not what the program writes";
     }
 }
 
@@ -176,8 +181,8 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
     const std::size_t mib = std::size_t{1} << 20;
     const std::string claim = "P6\n30000 30000\n255\n0123456789";
     const std::string claim_short = "input ends after 10 of the 2700000000 raster bytes of a 30000x30000 image";
-    // A 48 MiB raster fits once in 80 MiB of address space, not twice, and
-    // not at all in 40 MiB.
+    // A 48 MiB raster read whole from a pipe does not fit in 40 MiB of
+    // address space (from a file it needs no raster: see below).
     const std::string big = p6_image(4096, 4096, std::string(3 * 4096 * 4096, '\x80'));
     const std::string big_short = "out of memory for a 4096x4096 image (50331648 bytes)";
     const stream_fault faults[] = {
@@ -197,7 +202,7 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
          "cannot write output: Broken pipe\n", 10},
         {"a write fails, nothing is written after it", with(tool_input::file, tool_output::capture, "write_fail_after=1000"), 1,
          "cannot write output: Input/output error\n", 1000},
-        {"lending pages fails, nothing is written after it", with(tool_input::file, tool_output::pipe, "write_fail_after=100000"), 1,
+        {"a write into a pipe fails, nothing is written after it", with(tool_input::file, tool_output::pipe, "write_fail_after=100000"), 1,
          "cannot write output: Input/output error\n", 100000},
         {"a write inside the listing fails", with(tool_input::file, tool_output::capture, "write_fail_after=" + std::to_string(image + 5000)), 1,
          "cannot write output: Input/output error\n", image + 5000, "lumamerge"},
@@ -206,9 +211,7 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         {"non-blocking input and output", nonblocking_pipes(), 0, "", whole},
         {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"a claim beyond the bytes of a pipe, 1 GiB of address space", address_space(tool_input::pipe, 1024 * mib), 1, claim_short, 0, nullptr, claim},
-        {"the input raster does not fit", address_space(tool_input::file, 40 * mib), 1, big_short, 0, nullptr, big},
         {"the input raster from a pipe does not fit", address_space(tool_input::pipe, 40 * mib), 1, big_short, 0, nullptr, big},
-        {"the transform's result does not fit", address_space(tool_input::file, 80 * mib), 1, big_short, 0, nullptr, big},
     };
     for (const stream_fault& f : faults)
         for (const program& p : programs()) {
@@ -235,6 +238,28 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
             EXPECT_EQ(r.out.size(), want) << where;
             EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << where << ": not what the program writes";
         }
+}
+
+// A file is converted block by block: an image larger than all the memory
+// the process may have converts all the same.
+TEST(Streams, AFileLargerThanTheAddressSpaceConverts)
+{
+#ifdef LUMA_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    if (tool_wrapped())
+        GTEST_SKIP() << "the limit would apply to the wrapper";
+    // Grey 128 comes out of lumasplit as it went in, and out of lumamerge
+    // as 128 128 128; the listing alone is 192 MiB, so it is only counted.
+    const std::string big = p6_image(4096, 4096, std::string(3 * 4096 * 4096, '\x80'));
+    tool_setup setup = address_space(tool_input::file, std::size_t{40} << 20);
+    const tool_result split = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, big, setup);
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_TRUE(split.out == big) << "lumasplit: output differs";
+    setup.output = tool_output::dev_null;
+    const tool_result merge = run_tool(LUMAMERGE_PATH, {}, big, setup);
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(merge.err, "");
 }
 
 // However little memory the process may have, a run ends in its output or
@@ -285,18 +310,21 @@ TEST(Streams, AnyDataLimitGivesTheOutputOrOutOfMemory)
     EXPECT_GT(refused, 0);
 }
 
-// Peak memory, a bound and not a timing: at most 2.05 rasters and 16 MiB in
-// every mode, whether the input is mapped or read; a huge claim with a few
-// bytes stays small.
-TEST(Streams, PeakMemoryStaysWithinTwoRasters)
+// Peak memory, a bound and not a timing: from a file at most 16 MiB more
+// than printing the version takes, less than half the raster, so no raster
+// is held (scripts/bench.sh tries a 2 GiB image); from a pipe at most the
+// one raster read whole, 5 % and 16 MiB more; a huge claim with a few bytes
+// stays small.
+TEST(Streams, PeakMemoryStaysWithinItsBounds)
 {
 #ifdef LUMA_UNDER_ASAN
     GTEST_SKIP() << "the sanitizers' shadow memory counts too";
 #endif
     if (tool_wrapped())
         GTEST_SKIP() << "the peak would be the wrapper's";
-    // 36 MB rasters: a third raster would be over the bound. The image is
-    // written to a file piece by piece, so that the test process stays small.
+    // 36 MB rasters: a second raster would be over the pipe's bound, and any
+    // raster over the file's. The image is written to a file piece by
+    // piece, so that the test process stays small.
     const int w = 4000;
     const int h = 3000;
     const std::size_t raster = 3 * static_cast<std::size_t>(w) * h;
@@ -315,7 +343,11 @@ TEST(Streams, PeakMemoryStaysWithinTwoRasters)
         }
         ASSERT_EQ(std::fclose(f), 0);
     }
-    const long bound_kib = static_cast<long>((2.05 * static_cast<double>(raster)) / 1024) + 16 * 1024;
+    // A child's peak counts the test process's memory at the fork, so the
+    // bounds are above what a run that converts nothing takes.
+    const long floor_kib = run_tool(LUMASPLIT_PATH, {"--version"}, "", with(tool_input::file, tool_output::dev_null)).peak_rss_kib;
+    const long file_bound_kib = floor_kib + 16 * 1024;
+    const long pipe_bound_kib = floor_kib + static_cast<long>((1.05 * static_cast<double>(raster)) / 1024) + 16 * 1024;
     const struct {
         const char* path;
         std::vector<std::string> args;
@@ -328,7 +360,7 @@ TEST(Streams, PeakMemoryStaysWithinTwoRasters)
             const std::string where = std::string(run.path) + (run.args.empty() ? "" : " " + run.args[1])
                                       + (input == tool_input::file ? " from a file" : " from a pipe");
             EXPECT_EQ(r.status, 0) << where;
-            EXPECT_LE(r.peak_rss_kib, bound_kib) << where;
+            EXPECT_LE(r.peak_rss_kib, input == tool_input::file ? file_bound_kib : pipe_bound_kib) << where;
         }
     std::remove(file.c_str());
     for (const char* path : {LUMASPLIT_PATH, LUMAMERGE_PATH})

@@ -2,16 +2,21 @@
 // A library that the whole-program tests preload into a tool to make its
 // system calls fail or fall short in ways a real file or pipe rarely does on
 // cue. LUMA_FAULTS holds a comma-separated list of:
-//   shrink_input=N     after standard input is mapped, cut the file to N bytes
-//   refuse_map         mapping standard input fails (ENODEV)
+//   shrink_input=N     cut the file on standard input to N bytes after the
+//                      first read that brings the bytes read past
+//                      shrink_after (default 0: after the first read)
+//   shrink_after=M
 //   read_fail_after=N  reads of standard input fail (EIO) once N bytes came
 //   read_short=N       a read of standard input returns at most N bytes
 //   read_eintr         every other read of standard input fails with EINTR
+// ("read" is read or pread alike)
 //   write_fail_after=N writes to standard output fail (EIO) once N bytes went;
 //                      a write after that failure is reported on stderr
 //   write_short=N      a write (or vmsplice) to standard output takes at most N bytes
 //   write_eintr        every other write (or vmsplice) fails with EINTR first
 //   close_eio          closing standard output reports EIO
+//   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
+//                      the C library's own allocations are not affected
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,7 +31,7 @@ namespace {
 
 struct faults {
     long shrink_input = -1;
-    bool refuse_map = false;
+    long shrink_after = 0;
     long read_fail_after = -1;
     long read_short = 0;
     bool read_eintr = false;
@@ -34,6 +39,7 @@ struct faults {
     long write_short = 0;
     bool write_eintr = false;
     bool close_eio = false;
+    bool map_fail = false;
     // Running state.
     long read_total = 0;
     long write_total = 0;
@@ -64,8 +70,8 @@ __attribute__((constructor)) void read_faults()
         auto is = [&](const char* name) { return std::strlen(name) == key && std::strncmp(p, name, key) == 0; };
         if (is("shrink_input"))
             f.shrink_input = value;
-        else if (is("refuse_map"))
-            f.refuse_map = true;
+        else if (is("shrink_after"))
+            f.shrink_after = value;
         else if (is("read_fail_after"))
             f.read_fail_after = value;
         else if (is("read_short"))
@@ -80,6 +86,8 @@ __attribute__((constructor)) void read_faults()
             f.write_eintr = true;
         else if (is("close_eio"))
             f.close_eio = true;
+        else if (is("map_fail"))
+            f.map_fail = true;
         p += n;
         if (*p == ',')
             ++p;
@@ -126,17 +134,26 @@ long output_allowance(std::size_t count)
     return allowed;
 }
 
-}  // namespace
-
-extern "C" {
-
-ssize_t read(int fd, void* buf, std::size_t count)
+// Cuts the file on standard input; its descriptor is read-only, so the cut
+// goes through a second one.
+void shrink_input(long size)
 {
-    using fn = ssize_t (*)(int, void*, std::size_t);
-    static const fn real = next<fn>("read");
+    const int rw = open("/proc/self/fd/0", O_WRONLY);
+    if (rw < 0)
+        return;
+    if (ftruncate(rw, size) != 0)
+        say("fault shim: cannot shrink the input\n");
+    using close_fn = int (*)(int);
+    static const close_fn real_close = next<close_fn>("close");
+    real_close(rw);
+}
+
+// A read of up to `count` bytes of standard input through `real`, with the
+// faults applied.
+template <typename Real>
+ssize_t faulty_read(std::size_t count, Real real)
+{
     faults& f = config();
-    if (fd != 0)
-        return real(fd, buf, count);
     if (f.read_eintr && f.read_calls++ % 2 == 0) {
         errno = EINTR;
         return -1;
@@ -152,10 +169,41 @@ ssize_t read(int fd, void* buf, std::size_t count)
         if (count > static_cast<std::size_t>(left))
             count = static_cast<std::size_t>(left);
     }
-    const ssize_t n = real(fd, buf, count);
+    const ssize_t n = real(count);
     if (n > 0)
         f.read_total += n;
+    if (f.shrink_input >= 0 && f.read_total > f.shrink_after) {
+        shrink_input(f.shrink_input);
+        f.shrink_input = -1;
+    }
     return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buf, std::size_t count)
+{
+    using fn = ssize_t (*)(int, void*, std::size_t);
+    static const fn real = next<fn>("read");
+    if (fd != 0)
+        return real(fd, buf, count);
+    return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n); });
+}
+
+ssize_t pread(int fd, void* buf, std::size_t count, off_t offset)
+{
+    using fn = ssize_t (*)(int, void*, std::size_t, off_t);
+    static const fn real = next<fn>("pread");
+    if (fd != 0)
+        return real(fd, buf, count, offset);
+    return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n, offset); });
+}
+
+ssize_t pread64(int fd, void* buf, std::size_t count, off_t offset)
+{
+    return pread(fd, buf, count, offset);
 }
 
 ssize_t write(int fd, const void* buf, std::size_t count)
@@ -205,26 +253,11 @@ void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t of
 {
     using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
     static const fn real = next<fn>("mmap");
-    faults& f = config();
-    if (fd != 0)
-        return real(addr, length, prot, flags, fd, offset);
-    if (f.refuse_map) {
-        errno = ENODEV;
+    if (config().map_fail && (flags & MAP_ANONYMOUS) != 0 && length >= (std::size_t{1} << 20)) {
+        errno = ENOMEM;
         return MAP_FAILED;
     }
-    void* p = real(addr, length, prot, flags, fd, offset);
-    if (p != MAP_FAILED && f.shrink_input >= 0) {
-        // The descriptor is read-only; the file is cut through a second one.
-        const int rw = open("/proc/self/fd/0", O_WRONLY);
-        if (rw >= 0) {
-            if (ftruncate(rw, f.shrink_input) != 0)
-                say("fault shim: cannot shrink the input\n");
-            using close_fn = int (*)(int);
-            static const close_fn real_close_fn = next<close_fn>("close");
-            real_close_fn(rw);
-        }
-    }
-    return p;
+    return real(addr, length, prot, flags, fd, offset);
 }
 
 }  // extern "C"

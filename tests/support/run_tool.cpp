@@ -332,9 +332,11 @@ bool tool_wrapped()
     return !wrapper_words().empty();
 }
 
-tool_result run_shell(const std::string& command, const std::string& input)
+tool_result run_shell(const std::string& command, const std::string& input, tool_input from)
 {
     std::vector<std::string> argv = wrapper_words("LUMA_SHELL_WRAPPER");
     argv.insert(argv.end(), {"/bin/sh", "-c", command});
-    return run_child(argv, input, {});
+    tool_setup setup;
+    setup.input = from;
+    return run_child(argv, input, setup);
 }

@@ -72,7 +72,8 @@ tool_result run_tool(const std::string& path, const std::vector<std::string>& ar
 // limits and preloaded faults apply to the wrapper too.
 bool tool_wrapped();
 
-// Runs a shell command line with `input` on standard input; for pipelines.
+// Runs a shell command line with `input` on standard input (a file, or a
+// pipe that the test feeds); for pipelines.
 // LUMA_SHELL_WRAPPER, when set, is put in front of the shell the same way (a
 // wrapper that follows the shell into the programs that it starts).
-tool_result run_shell(const std::string& command, const std::string& input);
+tool_result run_shell(const std::string& command, const std::string& input, tool_input from = tool_input::file);

@@ -10,8 +10,8 @@
 
 #include "imageio/ppm.h"
 
-// Where the reader's bytes come from: a regular file (mapped by the raster
-// reader) or a pipe (read as the bytes arrive).
+// Where the reader's bytes come from: a regular file (read by offset) or a
+// pipe (read as the bytes arrive).
 enum class source_kind { file, pipe };
 
 // A descriptor holding `bytes`. A pipe is fed by a thread of its own so that
