@@ -85,6 +85,8 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"file to pipe", tool_input::file, tool_output::pipe, ""},
         {"pipe to file", tool_input::pipe, tool_output::capture, ""},
         {"pipe to pipe", tool_input::pipe, tool_output::pipe, ""},
+        {"socket to file", tool_input::socket, tool_output::capture, ""},
+        {"socket to pipe", tool_input::socket, tool_output::pipe, ""},
         {"interrupted, short reads of a pipe", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short reads of a file", tool_input::file, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},
@@ -182,13 +184,16 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
     const std::string claim = "P6\n30000 30000\n255\n0123456789";
     const std::string claim_short = "input ends after 10 of the 2700000000 raster bytes of a 30000x30000 image";
     // A 48 MiB raster read whole from a pipe does not fit in 40 MiB of
-    // address space (from a file it needs no raster: see below).
-    const std::string big = p6_image(4096, 4096, std::string(3 * 4096 * 4096, '\x80'));
-    const std::string big_short = "out of memory for a 4096x4096 image (50331648 bytes)";
+    // address space (from a file it needs no raster: see below). Not square,
+    // so that the message shows width before height.
+    const std::string big = p6_image(8192, 2048, std::string(3 * 8192 * 2048, '\x80'));
+    const std::string big_short = "out of memory for a 8192x2048 image (50331648 bytes)";
     const stream_fault faults[] = {
         {"input is a directory", with(tool_input::directory, tool_output::capture), 1,
          "cannot read input: Is a directory\n"},
         {"input is closed", with(tool_input::closed, tool_output::capture), 1, "cannot read input: Bad file descriptor\n"},
+        {"input is /dev/null", with(tool_input::dev_null, tool_output::capture), 1,
+         "input is empty; expected a binary PPM (P6) image on standard input\n"},
         {"a read fails inside the raster", with(tool_input::pipe, tool_output::capture, "read_fail_after=" + std::to_string(header + 1000)), 1,
          "cannot read input: Input/output error\n"},
         {"output is closed", with(tool_input::file, tool_output::closed), 1, "cannot write output: Bad file descriptor\n"},

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,7 +98,11 @@ void set_nonblocking(int fd)
         redirect(setup.input_file.empty() ? in : setup.input_file, 0, O_RDONLY);
         break;
     case tool_input::pipe:
+    case tool_input::socket:
         move_to(in_pipe, 0);
+        break;
+    case tool_input::dev_null:
+        redirect("/dev/null", 0, O_RDONLY);
         break;
     case tool_input::terminal:
         move_to(terminal, 0);
@@ -180,6 +185,13 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         in_pipe[0] = p[0];
         in_pipe[1] = p[1];
     }
+    if (setup.input == tool_input::socket) {
+        int p[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+            throw std::runtime_error("socketpair failed");
+        in_pipe[0] = p[0];
+        in_pipe[1] = p[1];
+    }
     const bool piped_out = setup.output == tool_output::pipe || setup.output == tool_output::pipe_closed_early
                            || setup.output == tool_output::pipe_closed_early_sigpipe_ignored;
     if (piped_out) {
@@ -218,7 +230,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         close(out_pipe[0]);
     if (terminal >= 0)
         close(terminal);
-    const int feed = setup.input == tool_input::pipe ? in_pipe[1] : -1;
+    const int feed = setup.input == tool_input::pipe || setup.input == tool_input::socket ? in_pipe[1] : -1;
     const int take = out_pipe[1];
     if (feed >= 0)
         set_nonblocking(feed);

@@ -21,6 +21,8 @@ enum class tool_input {
     terminal,   // a pseudo-terminal (the input is not used)
     directory,  // the root directory, which cannot be read (nor is the input)
     closed,
+    dev_null,   // /dev/null: no bytes (nor is the input)
+    socket,     // a stream socket that the test feeds, as a pipe
 };
 
 // Where the child's standard output goes.
