@@ -162,9 +162,9 @@ tool_setup limited(tool_output output, std::size_t file_size, std::size_t addres
     return s;
 }
 
-tool_setup nonblocking_pipes()
+tool_setup nonblocking_pipes(std::string faults = "")
 {
-    tool_setup s = with(tool_input::pipe, tool_output::pipe);
+    tool_setup s = with(tool_input::pipe, tool_output::pipe, std::move(faults));
     s.nonblocking = true;
     return s;
 }
@@ -214,6 +214,16 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         {"closing the output fails", with(tool_input::file, tool_output::capture, "close_eio"), 1,
          "cannot write output: Input/output error\n", whole},
         {"non-blocking input and output", nonblocking_pipes(), 0, "", whole},
+        {"non-blocking, with every other poll interrupted", nonblocking_pipes("poll_eintr"), 0, "", whole},
+        {"a write that returns 0 fails instead of spinning",
+         with(tool_input::file, tool_output::capture, "write_short=500,write_zero_after=" + std::to_string(header + 1000)), 1,
+         "cannot write output: Input/output error\n", header + 1000},
+        {"pages refused at the first lending are written instead", with(tool_input::file, tool_output::pipe, "vmsplice_refuse_after=0"), 0,
+         "", whole},
+        {"pages refused at a later lending: the rest is written", with(tool_input::file, tool_output::pipe, "vmsplice_refuse_after=2500000"), 0,
+         "", whole, "lumamerge"},
+        {"an interrupted close after the whole output is success", with(tool_input::file, tool_output::capture, "close_eintr"), 0,
+         "", whole},
         {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"a claim beyond the bytes of a pipe, 1 GiB of address space", address_space(tool_input::pipe, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"the input raster from a pipe does not fit", address_space(tool_input::pipe, 40 * mib), 1, big_short, 0, nullptr, big},

@@ -14,11 +14,17 @@
 //                      a write after that failure is reported on stderr
 //   write_short=N      a write (or vmsplice) to standard output takes at most N bytes
 //   write_eintr        every other write (or vmsplice) fails with EINTR first
+//   write_zero_after=N writes to standard output return 0 once N bytes went
+//   vmsplice_refuse_after=N  vmsplice to standard output is refused (EINVAL,
+//                      as where pages cannot be lent) once N bytes went
+//   poll_eintr         every other poll fails with EINTR first
 //   close_eio          closing standard output reports EIO
+//   close_eintr        closing standard output reports EINTR (it is closed)
 //   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
 //                      the C library's own allocations are not affected
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -39,7 +45,12 @@ struct faults {
     long write_short = 0;
     bool write_eintr = false;
     bool close_eio = false;
+    bool close_eintr = false;
     bool map_fail = false;
+    long write_zero_after = -1;
+    long vmsplice_refuse_after = -1;
+    bool poll_eintr = false;
+    unsigned poll_calls = 0;
     // Running state.
     long read_total = 0;
     long write_total = 0;
@@ -86,6 +97,14 @@ __attribute__((constructor)) void read_faults()
             f.write_eintr = true;
         else if (is("close_eio"))
             f.close_eio = true;
+        else if (is("close_eintr"))
+            f.close_eintr = true;
+        else if (is("write_zero_after"))
+            f.write_zero_after = value;
+        else if (is("vmsplice_refuse_after"))
+            f.vmsplice_refuse_after = value;
+        else if (is("poll_eintr"))
+            f.poll_eintr = true;
         else if (is("map_fail"))
             f.map_fail = true;
         p += n;
@@ -215,6 +234,8 @@ ssize_t write(int fd, const void* buf, std::size_t count)
     const long allowed = output_allowance(count);
     if (allowed < 0)
         return -1;
+    if (config().write_zero_after >= 0 && config().write_total >= config().write_zero_after)
+        return 0;
     const ssize_t n = real(fd, buf, static_cast<std::size_t>(allowed));
     if (n > 0)
         config().write_total += n;
@@ -227,6 +248,10 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
     static const fn real = next<fn>("vmsplice");
     if (fd != 1 || nr != 1)
         return real(fd, iov, nr, flags);
+    if (config().vmsplice_refuse_after >= 0 && config().write_total >= config().vmsplice_refuse_after) {
+        errno = EINVAL;
+        return -1;
+    }
     const long allowed = output_allowance(iov->iov_len);
     if (allowed < 0)
         return -1;
@@ -246,7 +271,23 @@ int close(int fd)
         errno = EIO;
         return -1;
     }
+    if (fd == 1 && config().close_eintr) {
+        errno = EINTR;
+        return -1;
+    }
     return r;
+}
+
+int poll(struct pollfd* fds, nfds_t nfds, int timeout)
+{
+    using fn = int (*)(struct pollfd*, nfds_t, int);
+    static const fn real = next<fn>("poll");
+    faults& f = config();
+    if (f.poll_eintr && f.poll_calls++ % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return real(fds, nfds, timeout);
 }
 
 void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
