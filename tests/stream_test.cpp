@@ -126,6 +126,14 @@ TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
         EXPECT_GE(r.out.size(), header) << p.name << ": the header went out after the size check";
         EXPECT_LT(r.out.size(), header + 600000) << p.name;
         EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << p.name << ": not what the program writes";
+        // Cut to before the raster's start once the header is read: no
+        // raster byte is there, and nothing has gone out.
+        setup.faults = "shrink_input=5";
+        const tool_result early = run_tool(p.path, p.args, p.input, setup);
+        EXPECT_EQ(early.status, 1) << p.name;
+        EXPECT_EQ(early.err, std::string(p.name) + ": input ends after 0 of the 1050000 raster bytes of a 700x500 image\n")
+            << p.name;
+        EXPECT_EQ(early.out, "") << p.name;
     }
 }
 
