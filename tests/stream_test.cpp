@@ -87,6 +87,7 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"pipe to pipe", tool_input::pipe, tool_output::pipe, ""},
         {"socket to file", tool_input::socket, tool_output::capture, ""},
         {"socket to pipe", tool_input::socket, tool_output::pipe, ""},
+        {"named pipe to file", tool_input::fifo, tool_output::capture, ""},
         {"interrupted, short reads of a pipe", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short reads of a file", tool_input::file, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,9 @@ void set_nonblocking(int fd)
     case tool_input::dev_null:
         redirect("/dev/null", 0, O_RDONLY);
         break;
+    case tool_input::fifo:
+        redirect(in, 0, O_RDONLY);  // waits for the test to open it for writing
+        break;
     case tool_input::terminal:
         move_to(terminal, 0);
         break;
@@ -165,6 +169,8 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     const std::string err = temp_path("err");
     if (setup.input == tool_input::file && setup.input_file.empty())
         write_file(in, input);
+    if (setup.input == tool_input::fifo && (std::remove(in.c_str()) != 0 || mkfifo(in.c_str(), 0600) != 0))
+        throw std::runtime_error("mkfifo failed");
     // A pipe is fed from the file in pieces, never from memory as a whole.
     const int source = setup.input_file.empty() ? -1 : open(setup.input_file.c_str(), O_RDONLY | O_CLOEXEC);
     std::string piece;
@@ -224,13 +230,27 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     if (pid == 0)
         start_child(argv, setup, in, out, err, in_pipe[0], out_pipe[0], terminal);
 
+    // The child opens the named pipe before it starts the tool; until then
+    // opening it for writing fails with ENXIO instead of waiting, so that a
+    // child that never opens it cannot hang the test.
+    for (const double until = now_seconds() + setup.timeout_seconds; setup.input == tool_input::fifo && in_pipe[1] < 0;) {
+        in_pipe[1] = open(in.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (in_pipe[1] < 0 && (errno != ENXIO || now_seconds() > until)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            throw std::runtime_error("cannot open the named pipe");
+        }
+        if (in_pipe[1] < 0)
+            usleep(1000);
+    }
     if (in_pipe[0] >= 0)
         close(in_pipe[0]);
     if (out_pipe[0] >= 0)
         close(out_pipe[0]);
     if (terminal >= 0)
         close(terminal);
-    const int feed = setup.input == tool_input::pipe || setup.input == tool_input::socket ? in_pipe[1] : -1;
+    const bool fed_by_test = setup.input == tool_input::pipe || setup.input == tool_input::socket || setup.input == tool_input::fifo;
+    const int feed = fed_by_test ? in_pipe[1] : -1;
     const int take = out_pipe[1];
     if (feed >= 0)
         set_nonblocking(feed);

@@ -23,6 +23,7 @@ enum class tool_input {
     closed,
     dev_null,   // /dev/null: no bytes (nor is the input)
     socket,     // a stream socket that the test feeds, as a pipe
+    fifo,       // a named pipe that the test feeds
 };
 
 // Where the child's standard output goes.
