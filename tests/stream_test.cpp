@@ -105,6 +105,9 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
+            if (c.output == tool_output::pipe) {  // as the man pages say
+                EXPECT_GT(r.out_pipe_size, 1 << 16) << where << ": the output pipe was not enlarged";
+            }
         }
 }
 

@@ -265,6 +265,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     std::string taken;
     int fd_feed = feed;
     int fd_take = take;
+    int out_pipe_size = 0;
     int wstatus = 0;
     rusage usage{};
     bool timed_out = false;
@@ -307,8 +308,10 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
             } else {
                 char buf[65536];
                 const ssize_t r = read(fd_take, buf, std::min(sizeof buf, take_max - taken.size()));
-                if (r > 0)
+                if (r > 0) {
                     taken.append(buf, static_cast<std::size_t>(r));
+                    out_pipe_size = std::max(out_pipe_size, fcntl(fd_take, F_GETPIPE_SZ));
+                }
                 if (r <= 0 || taken.size() >= take_max) {
                     close(fd_take);
                     fd_take = -1;
@@ -333,7 +336,8 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     if (setup.input == tool_input::terminal)
         close(in_pipe[1]);
     tool_result r{piped_out ? taken : read_file(out), read_file(err),
-                  WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out};
+                  WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out,
+                  out_pipe_size};
     std::remove(in.c_str());
     std::remove(out.c_str());
     std::remove(err.c_str());
