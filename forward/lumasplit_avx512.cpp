@@ -73,7 +73,7 @@ LUMA_AVX512 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::
     __m512i t;
     for (; x + avx512_step_pixels <= width; x += avx512_step_pixels) {
         if (step<group>(w, avx512_load_step(src + 3 * x, width - x), 0xffff, t))
-            _mm512_mask_storeu_epi8(dst + 3 * x, avx512_step_bytes, t);
+            avx512_store_step(dst + 3 * x, t);
         else
             lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, avx512_step_pixels, group, c);
     }

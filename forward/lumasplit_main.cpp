@@ -123,11 +123,8 @@ void run_pipeline(ppm_input& in, ppm_output& out, int mode)
     const std::size_t block = std::min(pixels, lend ? lent_block_pixels : block_pixels);
     // Had before the first byte goes out, as everything the run needs: a
     // block that cannot have fresh pages to lend is copied from here. A
-    // block read from a file is read into a buffer of its own: converted
-    // where it was read, each step's load would wait on the previous step's
-    // store to the same line, which made the AVX-512 kernel four times slower.
+    // block read from a file is converted where it was read.
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[3 * std::min(block, block_pixels)]);
-    const std::unique_ptr<std::uint8_t[]> input(src.from_file ? new std::uint8_t[3 * block] : nullptr);
     ppm_prefer_large_writes(out);
     ppm_write_header(out, w, h);
     const luma::kernel k = luma::kernel_chosen();
@@ -149,7 +146,7 @@ void run_pipeline(ppm_input& in, ppm_output& out, int mode)
             x = x + n == width ? 0 : x + n;
         }
         std::uint8_t* const ycc = fresh ? fresh.get() : buffer.get();
-        const std::uint8_t* rgb = ppm_raster_next(src, input.get(), 3 * n);
+        const std::uint8_t* rgb = ppm_raster_next(src, ycc, 3 * n);
         luma::lumasplit_rows(k, rgb, ycc, n / rows, rows, group, m);
         if (fresh)
             ppm_write_raster(out, fresh, 3 * n);

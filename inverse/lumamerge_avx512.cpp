@@ -74,7 +74,7 @@ LUMA_AVX512 void lumamerge_row_avx512(const lumamerge_setup& s, const std::uint8
     __m512i t;
     for (; i + avx512_step_pixels <= width; i += avx512_step_pixels) {
         if (step(w, avx512_load_step(ycc + 3 * i, width - i), 0xffff, t))
-            _mm512_mask_storeu_epi8(out + 3 * i, avx512_step_bytes, t);
+            avx512_store_step(out + 3 * i, t);
         else
             lumamerge_pixels_reference(ycc + 3 * i, out + 3 * i, avx512_step_pixels, d);
     }

@@ -49,14 +49,9 @@ void run_pipeline(ppm_input& in, ppm_output& out, int)
     // Everything the run needs is had before the first byte goes out, so a
     // lack of memory never leaves the image without its listing: a block
     // that cannot have fresh pages to lend is copied from these buffers. A
-    // block read from a file is read into `input`, not converted where it
-    // was read: there each step's load would wait on the previous step's
-    // store to the same line, which made the AVX-512 kernel several times
-    // slower.
+    // block read from a file is converted where it was read, into `work`.
     const std::size_t work_pixels = std::min(pixels, std::max(block_pixels, lend ? lent_listing_pixels : 0));
     const std::unique_ptr<std::uint8_t[]> work(new std::uint8_t[3 * work_pixels]);
-    const std::size_t input_pixels = std::min(pixels, std::max(block_pixels, lend ? lent_image_pixels : 0));
-    const std::unique_ptr<std::uint8_t[]> input(src.from_file ? new std::uint8_t[3 * input_pixels] : nullptr);
     const std::unique_ptr<char[]> text(new char[pixels == 0 ? 1 : pixel_listing_buffer_bytes]);
     ppm_prefer_large_writes(out);
     ppm_write_header(out, w, h);
@@ -65,7 +60,7 @@ void run_pipeline(ppm_input& in, ppm_output& out, int)
         raster fresh = lend ? fresh_block(3 * std::min(pixels, lent_image_pixels)) : raster();
         const std::size_t n = std::min(fresh ? lent_image_pixels : block_pixels, pixels - done);
         std::uint8_t* const rgb = fresh ? fresh.get() : work.get();
-        luma::lumamerge_pixels(k, ppm_raster_next(src, input.get(), 3 * n), rgb, n, luma::inverse_matrix);
+        luma::lumamerge_pixels(k, ppm_raster_next(src, rgb, 3 * n), rgb, n, luma::inverse_matrix);
         if (fresh)
             ppm_write_raster(out, fresh, 3 * n);
         else
@@ -78,7 +73,7 @@ void run_pipeline(ppm_input& in, ppm_output& out, int)
     for (std::size_t done = 0; done < pixels;) {
         raster fresh = lend ? fresh_block(luma::pixel_lines_capacity(std::min(pixels, lent_listing_pixels))) : raster();
         const std::size_t n = std::min(fresh ? lent_listing_pixels : block_pixels, pixels - done);
-        luma::lumamerge_pixels(k, ppm_raster_next(src, input.get(), 3 * n), work.get(), n, luma::inverse_matrix);
+        luma::lumamerge_pixels(k, ppm_raster_next(src, work.get(), 3 * n), work.get(), n, luma::inverse_matrix);
         if (fresh)
             ppm_write_raster(out, fresh, luma::format_pixel_lines(k, work.get(), n, reinterpret_cast<char*>(fresh.get())));
         else

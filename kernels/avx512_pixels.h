@@ -92,6 +92,16 @@ LUMA_AVX512 inline __m512i avx512_load_step(const std::uint8_t* src, std::size_t
     return left >= 22 ? _mm512_loadu_si512(src) : _mm512_maskz_loadu_epi8(avx512_step_bytes, src);
 }
 
+// The 48 bytes of a whole step into dst, as a 32-byte and a 16-byte store: a
+// 64-byte masked store would cover the next step's first bytes, and a load
+// of them (in place, where dst is the next source) waited for it to retire,
+// which halved the kernels' speed (AMD Zen 5).
+LUMA_AVX512 inline void avx512_store_step(std::uint8_t* dst, __m512i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_castsi512_si256(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm512_extracti32x4_epi32(v, 2));
+}
+
 // Sixteen samples of each channel (one per 32-bit lane), each clamped to
 // 0..255, as sixteen pixels in the low 48 bytes.
 LUMA_AVX512 inline __m512i avx512_pack16(__m512i s0, __m512i s1, __m512i s2, __m512i interleave)
