@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -54,4 +55,11 @@ bool write_all(int fd, const void* bytes, std::size_t count)
         return false;
     }
     return true;
+}
+
+void enlarge_pipe(int fd) noexcept
+{
+    for (int size = 1 << 20; size > 1 << 16; size /= 2)
+        if (fcntl(fd, F_SETPIPE_SZ, size) >= 0)
+            return;
 }

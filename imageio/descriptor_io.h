@@ -21,3 +21,8 @@ bool write_all(int fd, const void* bytes, std::size_t count);
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT), riding out
 // interrupts. Returns false, errno set, only when poll itself fails.
 bool wait_ready(int fd, short events);
+
+// Enlarges the pipe `fd` to 1 MiB, so that it wakes its other end less
+// often; where the system's limit or a user's total refuses that, as large
+// as is allowed, down to the default it keeps.
+void enlarge_pipe(int fd) noexcept;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,18 +72,6 @@ raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
     return pixels;
 }
 
-// A pipe that holds more wakes its reader less often; refused beyond the
-// system's limit, or a user's total, it keeps what it has.
-void enlarge_pipe(int fd) noexcept
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))
-        return;
-    for (int size = 1 << 20; size > 1 << 16; size /= 2)
-        if (fcntl(fd, F_SETPIPE_SZ, size) >= 0)
-            return;
-}
-
 }  // namespace
 
 ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height)
@@ -101,7 +88,8 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height)
     if (!in.started)
         input_fill(in);  // learns what kind of file this is
     if (!in.regular) {
-        enlarge_pipe(in.fd);
+        if (struct stat st; fstat(in.fd, &st) == 0 && S_ISFIFO(st.st_mode))
+            enlarge_pipe(in.fd);
         src.held = read_whole(in, src.bytes, width, height);
         return src;
     }

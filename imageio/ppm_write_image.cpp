@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
+#include <fcntl.h>  // vmsplice
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -74,13 +74,8 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count)
 void ppm_prefer_large_writes(ppm_output& out) noexcept
 {
     probe(out);
-    // Refused beyond the system's limit for pipes, or a user's total: then
-    // as large as is allowed, down to the default.
-    if (!out.pipe)
-        return;
-    for (int size = 1 << 20; size > 1 << 16; size /= 2)
-        if (fcntl(out.fd, F_SETPIPE_SZ, size) >= 0)
-            return;
+    if (out.pipe)
+        enlarge_pipe(out.fd);
 }
 
 void ppm_write_header(ppm_output& out, int width, int height)
