@@ -5,12 +5,14 @@
 # peak RSS of every mode against its bound, and the peak of a 2 GiB image; then peers and the straightforward per-pixel programs
 # against cat; then the kernel benchmark's time per pixel. Prints Markdown.
 #
-#   [RUNS=7] [PEER_RUNS=3] [CORE=N] [PEERS=1] scripts/bench.sh [BUILD_DIR]
+#   [RUNS=7] [PEER_RUNS=3] [CORES=N,M] [PEERS=1] scripts/bench.sh [BUILD_DIR]
 #
 # BUILD_DIR (default build-bench) is configured with LUMA_BENCH=ON and built
-# on every core; everything timed then runs pinned to core CORE (default: the
-# last one). Each row's command and its cat baseline run alternately, RUNS
-# times each after one warm-up; the ratio is the median of the RUNS paired
+# on every core; everything timed then runs pinned to the two cores CORES
+# (default: the last two), so that the two ends of a pipeline run side by
+# side as they do in use (CORES=N shares one core among them); the kernel
+# benchmark runs on the first. Each row's command and its cat baseline run
+# alternately, RUNS times each after one warm-up; the ratio is the median of the RUNS paired
 # ratios. PEERS=0 leaves out the peers and the straightforward programs.
 # The images live in a temporary directory that is removed afterwards.
 set -euo pipefail
@@ -19,13 +21,14 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${RUNS:-7}
 peer_runs=${PEER_RUNS:-3}
-core=${CORE:-$(($(nproc) - 1))}
+cores=${CORES:-$(($(nproc) - 2)),$(($(nproc) - 1))}
+kernel_core=${cores%%,*}
 peers=${PEERS:-1}
 width=8000
 height=6000
 raster=$((3 * width * height))
 
-echo "Command: \`RUNS=$runs PEER_RUNS=$peer_runs CORE=$core PEERS=$peers scripts/bench.sh $build\`"
+echo "Command: \`RUNS=$runs PEER_RUNS=$peer_runs CORES=$cores PEERS=$peers scripts/bench.sh $build\`"
 echo
 echo "Tree $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff --quiet HEAD 2>/dev/null || echo ' (with uncommitted changes)');" \
      "$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
@@ -47,8 +50,8 @@ make_photo $width $height > photo.ppm
 lumasplit -freq 1 < photo.ppm > ycc.ppm
 lumamerge < ycc.ppm > merged
 
-# Everything from here on shares one core, pipelines included.
-taskset -cp "$core" $$ >/dev/null
+# Everything from here on shares two cores: a pipeline's two ends one each.
+taskset -cp "$cores" $$ >/dev/null
 
 # Median of the numbers on standard input.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -97,7 +100,7 @@ cell() { printf '`%s`' "${1//|/\\|}"; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 echo "Image ${width}x${height}, $raster raster bytes ($(stat -c %s photo.ppm) bytes of photo.ppm," \
-     "$(stat -c %s merged) bytes of lumamerge's output, merged). $runs paired runs a row, pinned to core $core;" \
+     "$(stat -c %s merged) bytes of lumamerge's output, merged). $runs paired runs a row, pinned to cores $cores;" \
      "peak RSS from one run against its bound: $(mib "$file_bound_kib") MiB from a file," \
      "1.05 x raster + 16 MiB = $(mib "$pipe_bound_kib") MiB from a pipe."
 echo
@@ -169,11 +172,11 @@ fi
 
 # The kernels: Google Benchmark's per-pixel counters, in ns.
 echo
-echo "Kernels (\`kernels_bench\`, pinned to core $core), time per pixel:"
+echo "Kernels (\`kernels_bench\`, pinned to core $kernel_core), time per pixel:"
 echo
 echo "| kernel | ns/px |"
 echo "|---|---|"
-kernels_bench --benchmark_format=console --benchmark_color=false 2>/dev/null | awk '
+taskset -c "$kernel_core" kernels_bench --benchmark_format=console --benchmark_color=false 2>/dev/null | awk '
     function ns(v,   u, x) {
         u = v; sub(/^[0-9.e+-]+/, "", u); x = v + 0
         if (u == "ps") return x / 1000
