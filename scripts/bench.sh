@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Times both tools as whole processes on a photo-like 8000x6000 image against
 # cat, from a file and from a pipe, into /dev/null and into a pipe, with the
-# peak RSS of every mode against its bound, and the peak of a 2 GiB image; then peers and the straightforward per-pixel programs
-# against cat; then the kernel benchmark's time per pixel. Prints Markdown.
+# peak RSS of every mode against its bound, and the peak of a 2 GiB image;
+# then peers and the straightforward per-pixel programs against cat; then the
+# kernel benchmark's time per pixel. Prints Markdown.
 #
 #   [RUNS=7] [PEER_RUNS=3] [CORES=N,M] [PEERS=1] scripts/bench.sh [BUILD_DIR]
 #
@@ -12,8 +13,8 @@
 # (default: the last two), so that the two ends of a pipeline run side by
 # side as they do in use (CORES=N shares one core among them); the kernel
 # benchmark runs on the first. Each row's command and its cat baseline run
-# alternately, RUNS times each after one warm-up; the ratio is the median of the RUNS paired
-# ratios. PEERS=0 leaves out the peers and the straightforward programs.
+# alternately, RUNS times each after one warm-up; the ratio is the median of
+# the RUNS paired ratios. PEERS=0 leaves out the peers and the straightforward programs.
 # The images live in a temporary directory that is removed afterwards.
 set -euo pipefail
 export LC_ALL=C
