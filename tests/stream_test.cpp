@@ -80,6 +80,7 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         tool_input input;
         tool_output output;
         std::string faults;
+        int pipe_size = 0;  // of an output pipe; 0: larger than a pipe's default
     } cases[] = {
         {"file to file", tool_input::file, tool_output::capture, ""},
         {"file to pipe", tool_input::file, tool_output::pipe, ""},
@@ -93,6 +94,10 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},
         {"interrupted, short writes into a pipe", tool_input::file, tool_output::pipe, "write_eintr,write_short=5000"},
         {"into a pipe with no fresh pages to lend", tool_input::file, tool_output::pipe, "map_fail"},
+        // Where a pipe may not reach 1 MiB, it is made as large as it may be.
+        {"into a pipe that may grow to 256 KiB", tool_input::file, tool_output::pipe, "pipe_max=262144", 262144},
+        {"into a pipe that may not grow", tool_input::file, tool_output::pipe, "pipe_max=100000", 65536},
+        {"from a named pipe that may not grow", tool_input::fifo, tool_output::capture, "pipe_max=100000"},
     };
     for (const auto& c : cases)
         for (const program& p : programs()) {
@@ -105,7 +110,9 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
-            if (c.output == tool_output::pipe) {  // as the man pages say
+            if (c.output == tool_output::pipe && c.pipe_size != 0) {
+                EXPECT_EQ(r.out_pipe_size, c.pipe_size) << where;
+            } else if (c.output == tool_output::pipe) {  // as the man pages say
                 EXPECT_GT(r.out_pipe_size, 1 << 16) << where << ": the output pipe was not enlarged";
             }
         }

@@ -22,6 +22,8 @@
 //   close_eintr        closing standard output reports EINTR (it is closed)
 //   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
 //                      the C library's own allocations are not affected
+//   pipe_max=N         a pipe may not be made larger than N bytes (EPERM),
+//                      as for a user beyond /proc/sys/fs/pipe-max-size
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +32,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +51,7 @@ struct faults {
     bool close_eio = false;
     bool close_eintr = false;
     bool map_fail = false;
+    long pipe_max = -1;
     long write_zero_after = -1;
     long vmsplice_refuse_after = -1;
     bool poll_eintr = false;
@@ -107,6 +112,8 @@ __attribute__((constructor)) void read_faults()
             f.poll_eintr = true;
         else if (is("map_fail"))
             f.map_fail = true;
+        else if (is("pipe_max"))
+            f.pipe_max = value;
         p += n;
         if (*p == ',')
             ++p;
@@ -299,6 +306,33 @@ void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t of
         return MAP_FAILED;
     }
     return real(addr, length, prot, flags, fd, offset);
+}
+
+// The argument is passed on as the C library itself reads it: as a pointer,
+// whatever the command.
+int fcntl(int fd, int cmd, ...)
+{
+    std::va_list args;
+    va_start(args, cmd);
+    void* const arg = va_arg(args, void*);
+    va_end(args);
+    using fn = int (*)(int, int, ...);
+    static const fn real = next<fn>("fcntl");
+    if (cmd == F_SETPIPE_SZ && config().pipe_max >= 0
+        && static_cast<int>(reinterpret_cast<std::intptr_t>(arg)) > config().pipe_max) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...)
+{
+    std::va_list args;
+    va_start(args, cmd);
+    void* const arg = va_arg(args, void*);
+    va_end(args);
+    return fcntl(fd, cmd, arg);
 }
 
 }  // extern "C"
