@@ -22,6 +22,13 @@
 //   close_eintr        closing standard output reports EINTR (it is closed)
 //   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
 //                      the C library's own allocations are not affected
+//   no_memory          every heap allocation fails from the process's start
+//                      (malloc and its kin, and operator new, which the
+//                      sanitizers' runtime takes over): the C++ runtime's
+//                      reserve for exceptions is never had, so not even an
+//                      exception can be allocated
+//   new_fail           operator new fails (std::bad_alloc) from the start,
+//                      while malloc still serves the exceptions
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +39,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -117,6 +125,52 @@ template <typename F>
 F next(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The allocation faults. Allocation starts before any constructor runs, so
+// this reads the environment itself, once the C library has set it up
+// (until then the loader's allocations are left alone).
+struct allocation_faults {
+    bool known = false;
+    bool no_memory = false;
+    bool new_fail = false;
+};
+
+const allocation_faults& allocation()
+{
+    static allocation_faults a;
+    if (!a.known && environ != nullptr) {
+        a.known = true;
+        const char* list = std::getenv("LUMA_FAULTS");
+        for (const char* p = list == nullptr ? "" : list; *p != '\0';) {
+            const std::size_t n = std::strcspn(p, ",");
+            auto is = [&](const char* name) { return std::strlen(name) == n && std::strncmp(p, name, n) == 0; };
+            a.no_memory = a.no_memory || is("no_memory");
+            a.new_fail = a.new_fail || is("new_fail");
+            p += p[n] == ',' ? n + 1 : n;
+        }
+    }
+    return a;
+}
+
+bool no_memory()
+{
+    return allocation().no_memory;
+}
+
+// The next definition of an allocation function, looked up once. dlsym may
+// itself allocate; an allocation while it looks up fails (the C library's
+// dlerror copes with that).
+template <typename F>
+F next_allocator(F& slot, const char* name)
+{
+    static bool looking = false;
+    if (slot == nullptr && !looking) {
+        looking = true;
+        slot = next<F>(name);
+        looking = false;
+    }
+    return slot;
 }
 
 void say(const char* text)
@@ -290,6 +344,59 @@ int poll(struct pollfd* fds, nfds_t nfds, int timeout)
     return real(fds, nfds, timeout);
 }
 
+void* malloc(std::size_t size)
+{
+    using fn = void* (*)(std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "malloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(size);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    using fn = void* (*)(std::size_t, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "calloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(count, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    using fn = void* (*)(void*, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "realloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(p, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    using fn = void* (*)(std::size_t, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "aligned_alloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(alignment, size);
+}
+
+int posix_memalign(void** p, std::size_t alignment, std::size_t size)
+{
+    using fn = int (*)(void**, std::size_t, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "posix_memalign") == nullptr)
+        return ENOMEM;
+    return real(p, alignment, size);
+}
+
 void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
 {
     using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
@@ -302,3 +409,23 @@ void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t of
 }
 
 }  // extern "C"
+
+// operator new, which the sanitizers' runtime defines without calling malloc;
+// the nothrow and aligned forms are not used by the tools.
+void* operator new(std::size_t size)
+{
+    using fn = void* (*)(std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znwm") == nullptr)
+        throw std::bad_alloc();
+    return real(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    using fn = void* (*)(std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znam") == nullptr)
+        throw std::bad_alloc();
+    return real(size);
+}
