@@ -71,6 +71,23 @@ const std::vector<program>& programs()
     return p;
 }
 
+// The size a tool enlarges a pipe to, as ppm.h says: 1 MiB where the system
+// allows it (root always, anyone else up to /proc/sys/fs/pipe-max-size);
+// 0 where only "larger than the default" can be required.
+int enlarged_pipe_size()
+{
+    constexpr int mib = 1 << 20;
+    if (geteuid() == 0)
+        return mib;
+    long max = 0;
+    if (std::FILE* f = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+        if (std::fscanf(f, "%ld", &max) != 1)
+            max = 0;
+        std::fclose(f);
+    }
+    return max >= mib ? mib : 0;
+}
+
 TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
 {
     if (tool_wrapped())
@@ -105,9 +122,18 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
-            if (c.output == tool_output::pipe) {  // as the man pages say
-                EXPECT_GT(r.out_pipe_size, 1 << 16) << where << ": the output pipe was not enlarged";
-            }
+            // Both pipes enlarged, as ppm.h and the man pages say.
+            const auto enlarged = [&](int size, const char* which) {
+                if (const int want = enlarged_pipe_size(); want != 0) {
+                    EXPECT_EQ(size, want) << where << ": the " << which << " pipe was not enlarged";
+                } else {
+                    EXPECT_GT(size, 1 << 16) << where << ": the " << which << " pipe was not enlarged";
+                }
+            };
+            if (c.output == tool_output::pipe)
+                enlarged(r.out_pipe_size, "output");
+            if (c.input == tool_input::pipe || c.input == tool_input::fifo)
+                enlarged(r.in_pipe_size, "input");
         }
 }
 
@@ -234,6 +260,12 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
          "", whole},
         {"pages refused at a later lending: the rest is written", with(tool_input::file, tool_output::pipe, "vmsplice_refuse_after=2500000"), 0,
          "", whole, "lumamerge"},
+        // Lent in small pieces, so that the refusal comes inside a block
+        // whatever the reader's pace: the block's rest is written from there.
+        {"pages refused inside a lent block: its rest is written",
+         with(tool_input::file, tool_output::pipe, "write_short=100000,vmsplice_refuse_after=500000"), 0, "", whole},
+        {"a lending that returns 0 fails instead of spinning", with(tool_input::file, tool_output::pipe, "vmsplice_zero"), 1,
+         "cannot write output: Input/output error\n", header},
         {"an interrupted close after the whole output is success", with(tool_input::file, tool_output::capture, "close_eintr"), 0,
          "", whole},
         {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},

@@ -17,6 +17,8 @@
 //   write_zero_after=N writes to standard output return 0 once N bytes went
 //   vmsplice_refuse_after=N  vmsplice to standard output is refused (EINVAL,
 //                      as where pages cannot be lent) once N bytes went
+//   vmsplice_zero      vmsplice to standard output returns 0 (no progress and
+//                      no reason), while write still works
 //   poll_eintr         every other poll fails with EINTR first
 //   close_eio          closing standard output reports EIO
 //   close_eintr        closing standard output reports EINTR (it is closed)
@@ -57,6 +59,7 @@ struct faults {
     bool map_fail = false;
     long write_zero_after = -1;
     long vmsplice_refuse_after = -1;
+    bool vmsplice_zero = false;
     bool poll_eintr = false;
     unsigned poll_calls = 0;
     // Running state.
@@ -111,6 +114,8 @@ __attribute__((constructor)) void read_faults()
             f.write_zero_after = value;
         else if (is("vmsplice_refuse_after"))
             f.vmsplice_refuse_after = value;
+        else if (is("vmsplice_zero"))
+            f.vmsplice_zero = true;
         else if (is("poll_eintr"))
             f.poll_eintr = true;
         else if (is("map_fail"))
@@ -306,6 +311,8 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
         errno = EINVAL;
         return -1;
     }
+    if (config().vmsplice_zero)
+        return 0;
     const long allowed = output_allowance(iov->iov_len);
     if (allowed < 0)
         return -1;
