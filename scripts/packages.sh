@@ -10,8 +10,9 @@
 #   tests  build and pass the default test suite, none skipped: the peers the
 #          README's recipes use, the package and example builds, the man index
 #   ci     everything .ci/run does besides: the other compilers, sanitizer
-#          runtime, benchmarks, valgrind, the cross builds under qemu-user, and
-#          debootstrap for the fresh-machine check
+#          runtime, benchmarks, valgrind, the cross builds under qemu-user,
+#          debootstrap for the fresh-machine check, and losetup (mount) for
+#          the block-device check
 # As root it runs apt-get itself; otherwise through sudo.
 set -euo pipefail
 
@@ -19,14 +20,14 @@ tools=(cmake ninja-build g++)
 tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil netpbm imagemagick ffmpeg
        dpkg-dev file lintian binutils gcc pkgconf man-db groff-base)
 ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev valgrind g++-aarch64-linux-gnu g++-s390x-linux-gnu
-    qemu-user debootstrap)
+    qemu-user debootstrap mount)
 
 list=false
 if [ "${1:-}" = --list ]; then
     list=true
     shift
 fi
-[ $# -gt 0 ] || { sed -n 's/^# \{0,1\}//; 6,15p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n 's/^# \{0,1\}//; 6,16p' "$0" >&2; exit 2; }
 
 wanted=()
 for set in "$@"; do

@@ -47,6 +47,10 @@ const named_matrix inverse_matrices[] = {
     {"wide", {-1.1, 2.6, 0.3, 2.2, -0.9, 1.9, -0.4, -3.0, -2.5}},
     {"beyond int16", {1.0, 0.001, 3.5, 1.0, -0.3437, -0.7142, 1.0, 1.7722, 0.001}},
     {"not decimal", {1.0, 0.0012345, 1.4017, 1.0, -0.3437, -0.7142, 1.0, 1.7722, 0.001}},
+    // Exact multiples of 1/10000 that the doubles miss where a centred Cb or
+    // Cr is not 0: R of (18, 0, 0) is 2 exactly and 1 in doubles, G of
+    // (8, 128, 28) 1 and 0; the kernels must see both centred samples.
+    {"boundaries off centre", {1.0, 0.01, 0.115, 1.0, -0.3437, 0.07, 1.0, 1.7722, 0.001}},
 };
 
 // The first differing pixel of two outputs of `in`, as text, or "".

@@ -86,6 +86,44 @@ TEST(PpmRead, ReadErrorIsReportedAsSuch)
     EXPECT_EQ(error, "cannot read input: Is a directory");
 }
 
+// A caller may open the raster with a size of its own: a negative one is
+// refused by name, and no call may take bytes past the raster's end, from a
+// file or from a pipe.
+TEST(PpmRead, RasterRefusesNegativeSizesAndBytesPastItsEnd)
+{
+    const std::string image = "P6\n2 3\n255\n" + std::string(18, 'x') + "tail";
+    const struct {
+        int width;
+        int height;
+        const char* error;
+    } negative[] = {{-2, 3, "image width -2 is negative"}, {2, -3, "image height -3 is negative"}};
+    for (const source_kind kind : {source_kind::file, source_kind::pipe}) {
+        const char* const where = kind == source_kind::file ? "file" : "pipe";
+        for (const auto& c : negative) {
+            byte_source source(image, kind);
+            const auto in = input_of(source.fd());
+            ppm_read_header(*in);
+            std::string error;
+            try {
+                ppm_open_raster(*in, c.width, c.height);
+            } catch (const ppm_error& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, c.error) << where;
+        }
+        byte_source source(image, kind);
+        const auto in = input_of(source.fd());
+        ppm_read_header(*in);
+        ppm_raster_source src = ppm_open_raster(*in, 2, 3);
+        std::uint8_t buffer[18];
+        ppm_raster_next(src, buffer, 10);
+        EXPECT_THROW(ppm_raster_next(src, buffer, 9), std::length_error) << where << ": one byte past the end";
+        const std::uint8_t* rest = ppm_raster_next(src, buffer, 8);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest), 8), std::string(8, 'x')) << where;
+        EXPECT_THROW(ppm_raster_next(src, buffer, 1), std::length_error) << where << ": past the end";
+    }
+}
+
 TEST(RasterSize, ChecksEachDimensionAndComputesIn64Bits)
 {
     EXPECT_EQ(raster_size(0, 5), 0u);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "imageio/ppm.h"
@@ -29,6 +30,27 @@ TEST(PpmWrite, WritesTheMinimalHeaderThenTheRaster)
     EXPECT_EQ(write_to_memory(2, 1, "abcdef"), "P6\n2 1\n255\nabcdef");
     EXPECT_EQ(write_to_memory(0, 3, ""), "P6\n0 3\n255\n");
     EXPECT_EQ(write_to_memory(3, 0, ""), "P6\n3 0\n255\n");
+}
+
+// A size that no raster has is the caller's mistake, thrown as raster_size
+// throws it, by the header writer alone too, before any byte goes out.
+TEST(PpmWrite, ASizeThatNoRasterHasIsRefusedBeforeAnyByte)
+{
+    const struct {
+        int width;
+        int height;
+        bool too_large;  // else negative
+    } sizes[] = {{-1, 2, false}, {2, -1, false}, {2147483647, 2147483647, true}};
+    for (const auto& c : sizes) {
+        const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string out = output_of([&](ppm_output& o) {
+            if (c.too_large)
+                EXPECT_THROW(ppm_write_header(o, c.width, c.height), std::length_error) << where;
+            else
+                EXPECT_THROW(ppm_write_header(o, c.width, c.height), std::invalid_argument) << where;
+        });
+        EXPECT_EQ(out, "") << where;
+    }
 }
 
 TEST(PpmWrite, AFailedWriteIsReportedAndNothingIsWrittenAfterIt)

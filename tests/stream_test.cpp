@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "tests/support/bytes.h"
@@ -71,6 +72,22 @@ const std::vector<program>& programs()
     return p;
 }
 
+// The size a tool enlarges a pipe to, as ppm.h says: 1 MiB where the system
+// allows it, which a pipe of this process shows (privilege, pipe-max-size and
+// the per-user limits all decide); 0 where only "larger than the default"
+// can be required.
+int enlarged_pipe_size()
+{
+    constexpr int mib = 1 << 20;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const bool allowed = fcntl(fds[0], F_SETPIPE_SZ, mib) >= 0;
+    close(fds[0]);
+    close(fds[1]);
+    return allowed ? mib : 0;
+}
+
 TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
 {
     if (tool_wrapped())
@@ -97,7 +114,7 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         // Where a pipe may not reach 1 MiB, it is made as large as it may be.
         {"into a pipe that may grow to 256 KiB", tool_input::file, tool_output::pipe, "pipe_max=262144", 262144},
         {"into a pipe that may not grow", tool_input::file, tool_output::pipe, "pipe_max=100000", 65536},
-        {"from a named pipe that may not grow", tool_input::fifo, tool_output::capture, "pipe_max=100000"},
+        {"from a named pipe that may not grow", tool_input::fifo, tool_output::capture, "pipe_max=100000", 65536},
     };
     for (const auto& c : cases)
         for (const program& p : programs()) {
@@ -110,11 +127,19 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
-            if (c.output == tool_output::pipe && c.pipe_size != 0) {
-                EXPECT_EQ(r.out_pipe_size, c.pipe_size) << where;
-            } else if (c.output == tool_output::pipe) {  // as the man pages say
-                EXPECT_GT(r.out_pipe_size, 1 << 16) << where << ": the output pipe was not enlarged";
-            }
+            // Both pipes enlarged, as ppm.h and the man pages say, or as
+            // large as the row lets them grow.
+            const auto enlarged = [&](int size, const char* which) {
+                if (const int want = c.pipe_size != 0 ? c.pipe_size : enlarged_pipe_size(); want != 0) {
+                    EXPECT_EQ(size, want) << where << ": the " << which << " pipe";
+                } else {
+                    EXPECT_GT(size, 1 << 16) << where << ": the " << which << " pipe was not enlarged";
+                }
+            };
+            if (c.output == tool_output::pipe)
+                enlarged(r.out_pipe_size, "output");
+            if (c.input == tool_input::pipe || c.input == tool_input::fifo)
+                enlarged(r.in_pipe_size, "input");
         }
 }
 
@@ -241,11 +266,25 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
          "", whole},
         {"pages refused at a later lending: the rest is written", with(tool_input::file, tool_output::pipe, "vmsplice_refuse_after=2500000"), 0,
          "", whole, "lumamerge"},
+        // Lent in small pieces, so that the refusal comes inside a block
+        // whatever the reader's pace: the block's rest is written from there.
+        {"pages refused inside a lent block: its rest is written",
+         with(tool_input::file, tool_output::pipe, "write_short=100000,vmsplice_refuse_after=500000"), 0, "", whole},
+        {"a lending that returns 0 fails instead of spinning", with(tool_input::file, tool_output::pipe, "vmsplice_zero"), 1,
+         "cannot write output: Input/output error\n", header},
         {"an interrupted close after the whole output is success", with(tool_input::file, tool_output::capture, "close_eintr"), 0,
          "", whole},
         {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"a claim beyond the bytes of a pipe, 1 GiB of address space", address_space(tool_input::pipe, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"the input raster from a pipe does not fit", address_space(tool_input::pipe, 40 * mib), 1, big_short, 0, nullptr, big},
+        // Memory for a buffer that fails once the header is known names the
+        // image; with no heap at all not even the exception for the failure
+        // can be had, and the size is never named, the header known or not.
+        {"no memory for the buffers", with(tool_input::file, tool_output::capture, "new_fail"), 1,
+         "out of memory for a 700x500 image (1050000 bytes)\n"},
+        {"no memory from the start", with(tool_input::file, tool_output::capture, "no_memory"), 1, "out of memory\n"},
+        {"no memory from the start, inside the header", with(tool_input::pipe, tool_output::capture, "no_memory"), 1,
+         "out of memory\n", 0, nullptr, "P6\n700"},
     };
     for (const stream_fault& f : faults)
         for (const program& p : programs()) {

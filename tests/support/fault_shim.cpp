@@ -17,6 +17,8 @@
 //   write_zero_after=N writes to standard output return 0 once N bytes went
 //   vmsplice_refuse_after=N  vmsplice to standard output is refused (EINVAL,
 //                      as where pages cannot be lent) once N bytes went
+//   vmsplice_zero      vmsplice to standard output returns 0 (no progress and
+//                      no reason), while write still works
 //   poll_eintr         every other poll fails with EINTR first
 //   close_eio          closing standard output reports EIO
 //   close_eintr        closing standard output reports EINTR (it is closed)
@@ -24,6 +26,13 @@
 //                      the C library's own allocations are not affected
 //   pipe_max=N         a pipe may not be made larger than N bytes (EPERM),
 //                      as for a user beyond /proc/sys/fs/pipe-max-size
+//   no_memory          every heap allocation fails from the process's start
+//                      (malloc and its kin, and operator new, which the
+//                      sanitizers' runtime takes over): the C++ runtime's
+//                      reserve for exceptions is never had, so not even an
+//                      exception can be allocated
+//   new_fail           operator new fails (std::bad_alloc) from the start,
+//                      while malloc still serves the exceptions
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +45,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -54,6 +64,7 @@ struct faults {
     long pipe_max = -1;
     long write_zero_after = -1;
     long vmsplice_refuse_after = -1;
+    bool vmsplice_zero = false;
     bool poll_eintr = false;
     unsigned poll_calls = 0;
     // Running state.
@@ -108,6 +119,8 @@ __attribute__((constructor)) void read_faults()
             f.write_zero_after = value;
         else if (is("vmsplice_refuse_after"))
             f.vmsplice_refuse_after = value;
+        else if (is("vmsplice_zero"))
+            f.vmsplice_zero = true;
         else if (is("poll_eintr"))
             f.poll_eintr = true;
         else if (is("map_fail"))
@@ -124,6 +137,52 @@ template <typename F>
 F next(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The allocation faults. Allocation starts before any constructor runs, so
+// this reads the environment itself, once the C library has set it up
+// (until then the loader's allocations are left alone).
+struct allocation_faults {
+    bool known = false;
+    bool no_memory = false;
+    bool new_fail = false;
+};
+
+const allocation_faults& allocation()
+{
+    static allocation_faults a;
+    if (!a.known && environ != nullptr) {
+        a.known = true;
+        const char* list = std::getenv("LUMA_FAULTS");
+        for (const char* p = list == nullptr ? "" : list; *p != '\0';) {
+            const std::size_t n = std::strcspn(p, ",");
+            auto is = [&](const char* name) { return std::strlen(name) == n && std::strncmp(p, name, n) == 0; };
+            a.no_memory = a.no_memory || is("no_memory");
+            a.new_fail = a.new_fail || is("new_fail");
+            p += p[n] == ',' ? n + 1 : n;
+        }
+    }
+    return a;
+}
+
+bool no_memory()
+{
+    return allocation().no_memory;
+}
+
+// The next definition of an allocation function, looked up once. dlsym may
+// itself allocate; an allocation while it looks up fails (the C library's
+// dlerror copes with that).
+template <typename F>
+F next_allocator(F& slot, const char* name)
+{
+    static bool looking = false;
+    if (slot == nullptr && !looking) {
+        looking = true;
+        slot = next<F>(name);
+        looking = false;
+    }
+    return slot;
 }
 
 void say(const char* text)
@@ -259,6 +318,8 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
         errno = EINVAL;
         return -1;
     }
+    if (config().vmsplice_zero)
+        return 0;
     const long allowed = output_allowance(iov->iov_len);
     if (allowed < 0)
         return -1;
@@ -295,6 +356,59 @@ int poll(struct pollfd* fds, nfds_t nfds, int timeout)
         return -1;
     }
     return real(fds, nfds, timeout);
+}
+
+void* malloc(std::size_t size)
+{
+    using fn = void* (*)(std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "malloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(size);
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    using fn = void* (*)(std::size_t, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "calloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(count, size);
+}
+
+void* realloc(void* p, std::size_t size)
+{
+    using fn = void* (*)(void*, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "realloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(p, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    using fn = void* (*)(std::size_t, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "aligned_alloc") == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(alignment, size);
+}
+
+int posix_memalign(void** p, std::size_t alignment, std::size_t size)
+{
+    using fn = int (*)(void**, std::size_t, std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || next_allocator(real, "posix_memalign") == nullptr)
+        return ENOMEM;
+    return real(p, alignment, size);
 }
 
 void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
@@ -336,3 +450,23 @@ int fcntl64(int fd, int cmd, ...)
 }
 
 }  // extern "C"
+
+// operator new, which the sanitizers' runtime defines without calling malloc;
+// the nothrow and aligned forms are not used by the tools.
+void* operator new(std::size_t size)
+{
+    using fn = void* (*)(std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znwm") == nullptr)
+        throw std::bad_alloc();
+    return real(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    using fn = void* (*)(std::size_t);
+    static fn real = nullptr;
+    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znam") == nullptr)
+        throw std::bad_alloc();
+    return real(size);
+}

@@ -266,6 +266,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     int fd_feed = feed;
     int fd_take = take;
     int out_pipe_size = 0;
+    int in_pipe_size = 0;
     int wstatus = 0;
     rusage usage{};
     bool timed_out = false;
@@ -299,9 +300,11 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
                 continue;
             if (p[i].fd == fd_feed) {
                 const ssize_t w = write(fd_feed, feed_bytes.data() + fed, feed_limit - fed);
-                if (w > 0)
+                if (w > 0) {
                     fed += static_cast<std::size_t>(w);
-                else if (w < 0 && errno != EAGAIN) {
+                    if (setup.input != tool_input::socket)
+                        in_pipe_size = std::max(in_pipe_size, fcntl(fd_feed, F_GETPIPE_SZ));
+                } else if (w < 0 && errno != EAGAIN) {
                     close(fd_feed);  // the child left without reading all
                     fd_feed = -1;
                 }
@@ -337,7 +340,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         close(in_pipe[1]);
     tool_result r{piped_out ? taken : read_file(out), read_file(err),
                   WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out,
-                  out_pipe_size};
+                  out_pipe_size, in_pipe_size};
     std::remove(in.c_str());
     std::remove(out.c_str());
     std::remove(err.c_str());

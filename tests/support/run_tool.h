@@ -13,6 +13,7 @@ struct tool_result {
     long peak_rss_kib = 0;  // the child's peak resident set size, from wait4
     bool timed_out = false; // killed for running past the time limit
     int out_pipe_size = 0;  // for output into a pipe: its largest size seen while reading it
+    int in_pipe_size = 0;   // for input from a pipe or named pipe: its largest size seen while feeding it
 };
 
 // Where the child's standard input comes from.
