@@ -8,7 +8,8 @@
 // The first call of main. Ignores SIGXFSZ, so that a file-size limit fails
 // the write like any other error instead of killing the process, and makes a
 // failure that cannot even be thrown (no memory left for the exception) end
-// as "<name>: out of memory" with status 1 rather than by a signal.
+// as out of memory (named as tool_run names it) with status 1 rather than by
+// a signal.
 void tool_start(const char* name) noexcept;
 
 // Writes "<name>: <message>\n" to standard error in one write, with the

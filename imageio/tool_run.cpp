@@ -16,20 +16,30 @@ namespace {
 
 const char* tool_name = "";
 
+// Static: the input buffer is too large for the stack, and needs no heap.
+ppm_input standard_input{0};
+ppm_output standard_output{1};
+
+// "out of memory", naming the image once its header is known. Allocates
+// nothing: it also serves when not even an exception can be had.
+void report_out_of_memory() noexcept
+{
+    char text[128] = "out of memory";
+    if (standard_input.have_header)
+        ppm_out_of_memory_text(standard_input.header.width, standard_input.header.height, text, sizeof text);
+    tool_report(text);
+}
+
 // Reached when an exception cannot be allocated: the C++ runtime then
 // terminates without one. Anything else that ends here is a bug, and aborts.
 [[noreturn]] void on_terminate() noexcept
 {
     if (!std::current_exception()) {
-        tool_report("out of memory");
+        report_out_of_memory();
         _exit(1);
     }
     std::abort();
 }
-
-// Static: the input buffer is too large for the stack, and needs no heap.
-ppm_input standard_input{0};
-ppm_output standard_output{1};
 
 }  // namespace
 
@@ -80,11 +90,7 @@ int tool_run(const char* terminal_message, void (*pipeline)(ppm_input&, ppm_outp
         pipeline(standard_input, standard_output, arg);
         return 0;
     } catch (const std::bad_alloc&) {
-        const image_header h = standard_input.header;
-        char text[128] = "out of memory";
-        if (standard_input.have_header)
-            ppm_out_of_memory_text(h.width, h.height, text, sizeof text);
-        tool_report(text);
+        report_out_of_memory();
     } catch (const std::exception& e) {
         tool_report(e.what());
     } catch (...) {

@@ -277,12 +277,13 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"a claim beyond the bytes of a pipe, 1 GiB of address space", address_space(tool_input::pipe, 1024 * mib), 1, claim_short, 0, nullptr, claim},
         {"the input raster from a pipe does not fit", address_space(tool_input::pipe, 40 * mib), 1, big_short, 0, nullptr, big},
-        // Memory for a buffer that fails once the header is known names the
-        // image; with no heap at all not even the exception for the failure
-        // can be had, and the size is never named, the header known or not.
+        // Memory that fails once the header is known names the image, even
+        // with no heap at all, where not even the exception for the failure
+        // can be had; before the header is known it is only "out of memory".
         {"no memory for the buffers", with(tool_input::file, tool_output::capture, "new_fail"), 1,
          "out of memory for a 700x500 image (1050000 bytes)\n"},
-        {"no memory from the start", with(tool_input::file, tool_output::capture, "no_memory"), 1, "out of memory\n"},
+        {"no memory from the start", with(tool_input::file, tool_output::capture, "no_memory"), 1,
+         "out of memory for a 700x500 image (1050000 bytes)\n"},
         {"no memory from the start, inside the header", with(tool_input::pipe, tool_output::capture, "no_memory"), 1,
          "out of memory\n", 0, nullptr, "P6\n700"},
     };
