@@ -97,7 +97,7 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         tool_input input;
         tool_output output;
         std::string faults;
-        int pipe_size = 0;  // of an output pipe; 0: larger than a pipe's default
+        int pipe_size = 0;  // of the pipes the tool enlarges; 0: as the system allows
     } cases[] = {
         {"file to file", tool_input::file, tool_output::capture, ""},
         {"file to pipe", tool_input::file, tool_output::pipe, ""},
