@@ -358,48 +358,48 @@ int poll(struct pollfd* fds, nfds_t nfds, int timeout)
     return real(fds, nfds, timeout);
 }
 
-void* malloc(std::size_t size)
+}  // extern "C"
+
+namespace {
+
+// One of the C library's allocation functions that return a pointer, or
+// none where no memory may be had.
+template <typename... Args>
+void* allocate(void* (*&real)(Args...), const char* name, Args... args)
 {
-    using fn = void* (*)(std::size_t);
-    static fn real = nullptr;
-    if (no_memory() || next_allocator(real, "malloc") == nullptr) {
+    if (no_memory() || next_allocator(real, name) == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }
-    return real(size);
+    return real(args...);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(std::size_t size)
+{
+    static void* (*real)(std::size_t) = nullptr;
+    return allocate(real, "malloc", size);
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
-    using fn = void* (*)(std::size_t, std::size_t);
-    static fn real = nullptr;
-    if (no_memory() || next_allocator(real, "calloc") == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return real(count, size);
+    static void* (*real)(std::size_t, std::size_t) = nullptr;
+    return allocate(real, "calloc", count, size);
 }
 
 void* realloc(void* p, std::size_t size)
 {
-    using fn = void* (*)(void*, std::size_t);
-    static fn real = nullptr;
-    if (no_memory() || next_allocator(real, "realloc") == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return real(p, size);
+    static void* (*real)(void*, std::size_t) = nullptr;
+    return allocate(real, "realloc", p, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    using fn = void* (*)(std::size_t, std::size_t);
-    static fn real = nullptr;
-    if (no_memory() || next_allocator(real, "aligned_alloc") == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return real(alignment, size);
+    static void* (*real)(std::size_t, std::size_t) = nullptr;
+    return allocate(real, "aligned_alloc", alignment, size);
 }
 
 int posix_memalign(void** p, std::size_t alignment, std::size_t size)
