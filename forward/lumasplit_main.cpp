@@ -88,16 +88,6 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
-// Fresh memory for a block to be lent, or none when it cannot be had.
-raster fresh_block(std::size_t bytes)
-{
-    try {
-        return raster_alloc(bytes);
-    } catch (const std::bad_alloc&) {
-        return raster();
-    }
-}
-
 // Pixels a block: 192 KiB of samples, small enough to stay in cache between
 // the read, the conversion and the write. Into a pipe a block is instead a
 // fresh huge page, lent to the pipe and never reused: that beats copying
@@ -134,7 +124,7 @@ void run_pipeline(ppm_input& in, ppm_output& out, int mode)
     // the row's end), which shares chroma as the whole row would.
     std::size_t x = 0;
     for (std::size_t done = 0; done < pixels;) {
-        raster fresh = lend ? fresh_block(3 * block) : raster();
+        raster fresh = ppm_fresh_block(out, 3 * block);
         const std::size_t room = fresh ? block : std::min(block, block_pixels);
         std::size_t n;
         std::size_t rows = 1;

@@ -155,6 +155,12 @@ void ppm_write_header(ppm_output& out, int width, int height);
 // for every block costs more than the copy saved).
 bool ppm_lends_blocks(ppm_output& out) noexcept;
 
+// A fresh raster of `bytes` bytes for one block to fill and lend with
+// ppm_write_raster where ppm_lends_blocks(out); none (empty) where blocks are
+// better copied, or where the memory cannot be had, so that the caller copies
+// the block from a buffer it already holds.
+raster ppm_fresh_block(ppm_output& out, std::size_t bytes);
+
 // Writes the first `count` bytes of `pixels` to `out`. Into a pipe a raster
 // that is a mapping of its own (raster_is_mapped) is lent page by page
 // (vmsplice) rather than copied: `pixels` must then never change again, and

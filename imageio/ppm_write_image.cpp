@@ -92,6 +92,17 @@ bool ppm_lends_blocks(ppm_output& out) noexcept
     return out.pipe && raster_huge_pages();
 }
 
+raster ppm_fresh_block(ppm_output& out, std::size_t bytes)
+{
+    if (!ppm_lends_blocks(out))
+        return raster();
+    try {
+        return raster_alloc(bytes);
+    } catch (const std::bad_alloc&) {
+        return raster();
+    }
+}
+
 void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count)
 {
     probe(out);

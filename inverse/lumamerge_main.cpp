@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "imageio/ppm.h"
 #include "imageio/tool.h"
@@ -27,16 +26,6 @@ constexpr std::size_t lent_image_pixels = lent_bytes / 3;
 constexpr std::size_t lent_listing_pixels = lent_bytes / 12;
 static_assert(luma::pixel_lines_capacity(lent_listing_pixels) <= lent_bytes);
 
-// Fresh memory for a block to be lent, or none when it cannot be had.
-raster fresh_block(std::size_t bytes)
-{
-    try {
-        return raster_alloc(bytes);
-    } catch (const std::bad_alloc&) {
-        return raster();
-    }
-}
-
 void run_pipeline(ppm_input& in, ppm_output& out, int)
 {
     const image_header header = ppm_read_header(in);
@@ -57,7 +46,7 @@ void run_pipeline(ppm_input& in, ppm_output& out, int)
     ppm_write_header(out, w, h);
     const luma::kernel k = luma::kernel_chosen();
     for (std::size_t done = 0; done < pixels;) {
-        raster fresh = lend ? fresh_block(3 * std::min(pixels, lent_image_pixels)) : raster();
+        raster fresh = ppm_fresh_block(out, 3 * std::min(pixels, lent_image_pixels));
         const std::size_t n = std::min(fresh ? lent_image_pixels : block_pixels, pixels - done);
         std::uint8_t* const rgb = fresh ? fresh.get() : work.get();
         luma::lumamerge_pixels(k, ppm_raster_next(src, rgb, 3 * n), rgb, n, luma::inverse_matrix);
@@ -71,7 +60,7 @@ void run_pipeline(ppm_input& in, ppm_output& out, int)
     // raster in memory), as no RGB raster is kept.
     ppm_raster_rewind(src);
     for (std::size_t done = 0; done < pixels;) {
-        raster fresh = lend ? fresh_block(luma::pixel_lines_capacity(std::min(pixels, lent_listing_pixels))) : raster();
+        raster fresh = ppm_fresh_block(out, luma::pixel_lines_capacity(std::min(pixels, lent_listing_pixels)));
         const std::size_t n = std::min(fresh ? lent_listing_pixels : block_pixels, pixels - done);
         luma::lumamerge_pixels(k, ppm_raster_next(src, work.get(), 3 * n), work.get(), n, luma::inverse_matrix);
         if (fresh)
