@@ -41,6 +41,35 @@ void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std:
     }
 }
 
+namespace {
+
+using row_function = void (*)(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+
+void reference_row(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width)
+{
+    lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
+}
+
+// The row body of kernel set `k`; a build without the x86 kernels runs the
+// portable body for their sets.
+row_function row_of(kernel k)
+{
+    switch (k) {
+    case kernel::reference: return reference_row;
+    case kernel::portable: break;
+#if LUMA_X86_KERNELS
+    case kernel::avx2: return lumasplit_row_avx2;
+    case kernel::avx512: return lumasplit_row_avx512;
+#else
+    case kernel::avx2:
+    case kernel::avx512: break;
+#endif
+    }
+    return lumasplit_row_portable;
+}
+
+}  // namespace
+
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
                     std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
 {
@@ -54,28 +83,9 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, s
         }
     }
     const lumasplit_setup s{c, group, lumasplit_integer_form(c)};
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* const src = rgb + rgb_stride * y;
-        std::uint8_t* const dst = out + out_stride * y;
-        switch (k) {
-        case kernel::reference: lumasplit_pixels_reference(src, dst, width, group, c); break;
-        case kernel::portable: lumasplit_row_portable(s, src, dst, width); break;
-        case kernel::avx2:
-#if LUMA_X86_KERNELS
-            lumasplit_row_avx2(s, src, dst, width);
-#else
-            lumasplit_row_portable(s, src, dst, width);
-#endif
-            break;
-        case kernel::avx512:
-#if LUMA_X86_KERNELS
-            lumasplit_row_avx512(s, src, dst, width);
-#else
-            lumasplit_row_portable(s, src, dst, width);
-#endif
-            break;
-        }
-    }
+    const row_function row = row_of(k);
+    for (std::size_t y = 0; y < rows; ++y)
+        row(s, rgb + rgb_stride * y, out + out_stride * y, width);
 }
 
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,

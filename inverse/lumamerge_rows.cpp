@@ -44,6 +44,35 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
     }
 }
 
+namespace {
+
+using row_function = void (*)(const lumamerge_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+
+void reference_row(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width)
+{
+    lumamerge_pixels_reference(ycc, out, width, s.d);
+}
+
+// The row body of kernel set `k`; a build without the x86 kernels runs the
+// portable body for their sets.
+row_function row_of(kernel k)
+{
+    switch (k) {
+    case kernel::reference: return reference_row;
+    case kernel::portable: break;
+#if LUMA_X86_KERNELS
+    case kernel::avx2: return lumamerge_row_avx2;
+    case kernel::avx512: return lumamerge_row_avx512;
+#else
+    case kernel::avx2:
+    case kernel::avx512: break;
+#endif
+    }
+    return lumamerge_row_portable;
+}
+
+}  // namespace
+
 void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                     std::size_t width, std::size_t rows, const double d[9])
 {
@@ -54,28 +83,9 @@ void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, s
         rows = 1;
     }
     const lumamerge_setup s{d, integer_form(d)};
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::uint8_t* const src = ycc + ycc_stride * y;
-        std::uint8_t* const dst = out + out_stride * y;
-        switch (k) {
-        case kernel::reference: lumamerge_pixels_reference(src, dst, width, d); break;
-        case kernel::portable: lumamerge_row_portable(s, src, dst, width); break;
-        case kernel::avx2:
-#if LUMA_X86_KERNELS
-            lumamerge_row_avx2(s, src, dst, width);
-#else
-            lumamerge_row_portable(s, src, dst, width);
-#endif
-            break;
-        case kernel::avx512:
-#if LUMA_X86_KERNELS
-            lumamerge_row_avx512(s, src, dst, width);
-#else
-            lumamerge_row_portable(s, src, dst, width);
-#endif
-            break;
-        }
-    }
+    const row_function row = row_of(k);
+    for (std::size_t y = 0; y < rows; ++y)
+        row(s, ycc + ycc_stride * y, out + out_stride * y, width);
 }
 
 void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
