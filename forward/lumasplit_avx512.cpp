@@ -38,13 +38,9 @@ LUMA_AVX512 inline bool step(const forward_weights& w, __m512i v, __mmask16 lane
     const __m512i a = avx512_pairs_of_01(v, w.pairs_01);
     const __m512i b = avx512_pairs_of_2(v, w.pairs_2);
     __m512i q[3];
-    __mmask16 multiple[3];
-    for (int r = 0; r < 3; ++r)
-        q[r] = avx512_quotient(_mm512_dpwssd_epi32(_mm512_dpwssd_epi32(w.offset[r], a, w.w01[r]), b, w.w2[r]),
-                               multiple[r]);
+    const __mmask16 multiples = avx512_quotients(a, b, w.w01, w.w2, w.offset, lanes, q);
     // Boundaries are rare: look at the samples only when a numerator is a
     // multiple of 10000.
-    const __mmask16 multiples = (multiple[0] | multiple[1] | multiple[2]) & lanes;
     if (multiples != 0 && (multiples & avx512_inexact_pixels(a, w.inexact_01, b, w.inexact_2)) != 0)
         return false;
     result = avx512_pack16(q[0], share<group>(q[1]), share<group>(q[2]), w.interleave);

@@ -130,6 +130,19 @@ LUMA_AVX512 inline __m512i avx512_quotient(__m512i n, __mmask16& multiple)
     return q;
 }
 
+// The quotients q[r] (as avx512_quotient) of the numerators
+// offset[r] + a * w01[r] + b * w2[r] of a step's pixels, from the sample
+// pairs a and b, for r = 0, 1, 2; returns the lanes of `lanes` in which any
+// of the three numerators is a multiple of 10000.
+LUMA_AVX512 inline __mmask16 avx512_quotients(__m512i a, __m512i b, const __m512i w01[3], const __m512i w2[3],
+                                             const __m512i offset[3], __mmask16 lanes, __m512i q[3])
+{
+    __mmask16 multiple[3];
+    for (int r = 0; r < 3; ++r)
+        q[r] = avx512_quotient(_mm512_dpwssd_epi32(_mm512_dpwssd_epi32(offset[r], a, w01[r]), b, w2[r]), multiple[r]);
+    return (multiple[0] | multiple[1] | multiple[2]) & lanes;
+}
+
 // The lanes whose pixel has a non-zero sample where `mask_a` or `mask_b`
 // keeps one (a sample that meets a non-integer weight).
 LUMA_AVX512 inline __mmask16 avx512_inexact_pixels(__m512i a, __m512i mask_a, __m512i b, __m512i mask_b)
