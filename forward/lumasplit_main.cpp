@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: MIT
 // lumasplit: reads an RGB P6 image on standard input and writes it as Y/Cb/Cr,
 // with full chroma or chroma shared by pairs or runs of four pixels.
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <sys/stat.h>
 
-#include "forward/forward.h"
-#include "forward/forward_kernels.h"
 #include "imageio/ppm.h"
-#include "imageio/tool.h"
 #include "luma_config.h"
+#include "tool/tool.h"
 
 namespace {
 
@@ -88,65 +84,6 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
-// Pixels a block: 192 KiB of samples, small enough to stay in cache between
-// the read, the conversion and the write. Into a pipe a block is instead a
-// fresh huge page, lent to the pipe and never reused: that beats copying
-// the block into the pipe, where the system has huge pages (see
-// ppm_lends_blocks). Both are multiples of every run of pixels that
-// shares chroma.
-constexpr std::size_t block_pixels = std::size_t{1} << 16;
-constexpr std::size_t lent_block_pixels = (std::size_t{2} << 20) / 3 / 4 * 4;
-static_assert(block_pixels % 4 == 0 && lent_block_pixels % 4 == 0);
-
-void run_pipeline(ppm_input& in, ppm_output& out, int mode)
-{
-    const image_header header = ppm_read_header(in);
-    const int w = header.width;
-    const int h = header.height;
-    // Any other mode, 1 included, keeps full chroma.
-    const std::size_t group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
-    // Nothing is written before the whole raster is known to be there.
-    ppm_raster_source src = ppm_open_raster(in, w, h);
-    const std::size_t width = static_cast<std::size_t>(w);
-    const std::size_t pixels = src.bytes / 3;
-    const bool lend = ppm_lends_blocks(out);
-    const std::size_t block = std::min(pixels, lend ? lent_block_pixels : block_pixels);
-    // Had before the first byte goes out, as everything the run needs: a
-    // block that cannot have fresh pages to lend is copied from here. A
-    // block read from a file is converted where it was read.
-    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[3 * std::min(block, block_pixels)]);
-    ppm_prefer_large_writes(out);
-    ppm_write_header(out, w, h);
-    const luma::kernel k = luma::kernel_chosen();
-    const double* m = luma::forward_matrix;
-    // Rows are independent: a block is whole rows, or, for rows longer than
-    // a block, a piece of one that starts and ends on a run boundary (or at
-    // the row's end), which shares chroma as the whole row would.
-    std::size_t x = 0;
-    for (std::size_t done = 0; done < pixels;) {
-        raster fresh = ppm_fresh_block(out, 3 * block);
-        const std::size_t room = fresh ? block : std::min(block, block_pixels);
-        std::size_t n;
-        std::size_t rows = 1;
-        if (x == 0 && width <= room) {
-            rows = std::min(room / width, (pixels - done) / width);
-            n = rows * width;
-        } else {
-            n = std::min(room, width - x);
-            x = x + n == width ? 0 : x + n;
-        }
-        std::uint8_t* const ycc = fresh ? fresh.get() : buffer.get();
-        const std::uint8_t* rgb = ppm_raster_next(src, ycc, 3 * n);
-        luma::lumasplit_rows(k, rgb, ycc, n / rows, rows, group, m);
-        if (fresh)
-            ppm_write_raster(out, fresh, 3 * n);
-        else
-            ppm_write(out, ycc, 3 * n);
-        done += n;
-    }
-    ppm_close_output(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -172,5 +109,5 @@ int main(int argc, char** argv)
         return 1;
     }
     return tool_run("standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm",
-                    run_pipeline, mode);
+                    forward_stage(mode));
 }

@@ -69,8 +69,6 @@ struct ppm_input {
     std::size_t end = 0;
     std::size_t magic_size = 0;   // the first bytes of the magic line, for messages
     char magic[4] = {};
-    bool have_header = false;     // ppm_read_header returned `header`
-    image_header header = {};
     std::uint8_t buffer[std::size_t{64} << 10] = {};
 };
 
@@ -87,17 +85,17 @@ image_header ppm_read_header(ppm_input& in);
 // The raster that follows the header, known to be all there, to be taken
 // in blocks: a regular file's size has shown it whole (its bytes are read by
 // offset as they are asked for, so memory stays the same whatever the image
-// size), or anything else has been read whole into `held`.
+// size), or anything else has been read whole into `held`. Once opened it is
+// only read, so several threads may take blocks of it at once.
 struct ppm_raster_source {
     std::size_t bytes = 0;  // 3 * width * height
+    int width = 0;
+    int height = 0;
     // The rest is the readers' own state.
     const ppm_input* in = nullptr;
     bool from_file = false;
     off_t start = 0;        // a file: the offset of the first raster byte
-    std::size_t next = 0;   // the next raster byte to give
     raster held;            // anything else: the whole raster
-    int width = 0;
-    int height = 0;
 };
 
 // Opens the raster of 3 * width * height bytes that follows the header,
@@ -110,16 +108,15 @@ struct ppm_raster_source {
 // often.
 ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height);
 
-// The next `count` bytes of the raster: in `buffer` (count bytes long) for a
-// file, in the held raster otherwise (`buffer` is then unused); valid until
-// the next call. Asking past the end throws std::length_error. A file that
-// has shrunk since it was opened throws the short-input ppm_error of
-// ppm_open_raster, naming the bytes given so far: what a tool wrote before
-// stays written, as with any reader of a file cut under it.
-const std::uint8_t* ppm_raster_next(ppm_raster_source& src, std::uint8_t* buffer, std::size_t count);
-
-// Starts the raster again from its first byte (for a second pass).
-void ppm_raster_rewind(ppm_raster_source& src) noexcept;
+// The `count` raster bytes from byte `at`: read into `buffer` (count bytes
+// long) from a file, in the held raster otherwise (`buffer` is then unused).
+// Asking past the end throws std::length_error. A file that has shrunk
+// since it was opened throws the short-input ppm_error of ppm_open_raster,
+// naming the bytes there: what a tool wrote before stays written, as with
+// any reader of a file cut under it. No state changes: calls may run at
+// once on several threads.
+const std::uint8_t* ppm_raster_at(const ppm_raster_source& src, std::size_t at, std::size_t count,
+                                  std::uint8_t* buffer);
 
 // The whole raster as ppm_open_raster finds it, in memory. The caller owns
 // the result. Throws as ppm_open_raster, and ppm_error naming the size when

@@ -57,7 +57,5 @@ image_header ppm_read_header(ppm_input& in)
         refuse_input(in, "input ends inside the image header");
     case luma::ppm_scan::refused: throw ppm_error("%s", reason);
     }
-    in.have_header = true;
-    in.header = header;
     return header;
 }

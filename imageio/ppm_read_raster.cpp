@@ -109,12 +109,11 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height)
     return src;
 }
 
-const std::uint8_t* ppm_raster_next(ppm_raster_source& src, std::uint8_t* buffer, std::size_t count)
+const std::uint8_t* ppm_raster_at(const ppm_raster_source& src, std::size_t at, std::size_t count,
+                                  std::uint8_t* buffer)
 {
-    if (count > src.bytes - src.next)
-        throw std::length_error("ppm_raster_next: past the end of the raster");
-    const std::size_t at = src.next;
-    src.next += count;
+    if (at > src.bytes || count > src.bytes - at)
+        throw std::length_error("ppm_raster_at: past the end of the raster");
     if (!src.from_file)
         return src.held.get() + at;
     for (std::size_t done = 0; done < count;) {
@@ -128,11 +127,6 @@ const std::uint8_t* ppm_raster_next(ppm_raster_source& src, std::uint8_t* buffer
     return buffer;
 }
 
-void ppm_raster_rewind(ppm_raster_source& src) noexcept
-{
-    src.next = 0;
-}
-
 raster ppm_read_raster(ppm_input& in, int width, int height)
 {
     ppm_raster_source src = ppm_open_raster(in, width, height);
@@ -144,6 +138,6 @@ raster ppm_read_raster(ppm_input& in, int width, int height)
     } catch (const std::bad_alloc&) {
         fail_memory(width, height);
     }
-    ppm_raster_next(src, pixels.get(), src.bytes);
+    ppm_raster_at(src, 0, src.bytes, pixels.get());
     return pixels;
 }

@@ -109,8 +109,8 @@ void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count)
     std::size_t done = 0;
     if (out.pipe && raster_is_mapped(pixels)) {
         // From here on the pipe may hold references to these pages until its
-        // reader takes them: they must never be written or reused.
-        raster_forbid_reuse(pixels);
+        // reader takes them: they must never be written again (a released
+        // mapping is never reused).
         done = lend_pages(out, pixels.get(), count);
     }
     ppm_write(out, pixels.get() + done, count - done);

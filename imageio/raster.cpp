@@ -21,21 +21,6 @@ namespace {
 constexpr std::size_t mapped_min = std::size_t{1} << 20;
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 
-// One released mapping, kept for the next large raster: a tool that frees its
-// input after the transform hands those already-faulted pages to the next
-// stage instead of returning them to the kernel and faulting fresh ones.
-// Each tool runs on one thread, so it needs no lock.
-struct spare_mapping {
-    std::uint8_t* bytes = nullptr;
-    std::size_t length = 0;
-};
-
-spare_mapping& spare()
-{
-    static spare_mapping s;
-    return s;
-}
-
 // The mapping length for a raster of `bytes` bytes: whole huge pages.
 std::size_t mapping_length(std::size_t bytes)
 {
@@ -72,23 +57,10 @@ std::uint8_t* map_aligned(std::size_t length)
 
 void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
 {
-    if (mapped == 0) {
+    if (mapped == 0)
         std::free(bytes);
-        return;
-    }
-    if (!reusable) {
+    else
         munmap(bytes, mapped);
-        return;
-    }
-    spare_mapping& s = spare();
-    std::uint8_t* drop = bytes;
-    std::size_t drop_length = mapped;
-    if (s.bytes == nullptr || s.length < mapped) {
-        std::swap(drop, s.bytes);
-        std::swap(drop_length, s.length);
-    }
-    if (drop != nullptr)
-        munmap(drop, drop_length);
 }
 
 bool raster_size_fits(int width, int height) noexcept
@@ -118,17 +90,6 @@ raster raster_alloc(std::size_t bytes)
         return raster(static_cast<std::uint8_t*>(p));
     }
     const std::size_t length = mapping_length(bytes);
-    spare_mapping& s = spare();
-    std::uint8_t* reuse = nullptr;
-    std::size_t reuse_length = 0;
-    std::swap(reuse, s.bytes);
-    std::swap(reuse_length, s.length);
-    if (reuse != nullptr) {
-        if (reuse_length >= length)
-            return raster(reuse, raster_deleter{reuse_length});
-        // Too small to serve: give it back before mapping more.
-        munmap(reuse, reuse_length);
-    }
     std::uint8_t* p = map_aligned(length);
     if (p == nullptr)
         throw raster_alloc_error(bytes);
@@ -138,7 +99,7 @@ raster raster_alloc(std::size_t bytes)
 void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
 {
     raster_deleter& d = pixels.get_deleter();
-    if (d.mapped != 0 && d.reusable && bytes >= mapped_min) {
+    if (d.mapped != 0 && bytes >= mapped_min) {
         const std::size_t length = mapping_length(bytes);
         if (length <= d.mapped)
             return;
@@ -161,11 +122,6 @@ void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
     if (used != 0)
         std::memcpy(bigger.get(), pixels.get(), used);
     pixels = std::move(bigger);
-}
-
-void raster_forbid_reuse(raster& pixels) noexcept
-{
-    pixels.get_deleter().reusable = false;
 }
 
 bool raster_is_mapped(const raster& pixels) noexcept

@@ -15,12 +15,11 @@
 
 // Where a raster's bytes live. Small rasters come from malloc (`mapped` 0);
 // large ones are whole 2 MiB-aligned anonymous mappings (`mapped` bytes long)
-// so that they can be backed by huge pages, and a released one is kept to
-// serve the next large allocation unless it may not be reused: one whose
-// pages were handed to a pipe is unmapped instead.
+// so that they can be backed by huge pages. A released mapping goes back to
+// the system, never to another raster: its pages may have been lent to a
+// pipe whose reader has not taken them yet.
 struct raster_deleter {
     std::size_t mapped = 0;
-    bool reusable = true;
     void operator()(std::uint8_t* bytes) const noexcept;
 };
 
@@ -47,10 +46,9 @@ struct raster_alloc_error : std::bad_alloc {
 };
 
 // A raster of `bytes` bytes with unspecified contents: pages that nobody writes
-// are never touched, so a claimed size costs memory only as data arrives. A
-// large raster may reuse the memory of one released earlier (at most one is
-// kept), so at most one more raster than those alive is ever resident.
-// Throws raster_alloc_error when the memory cannot be had.
+// are never touched, so a claimed size costs memory only as data arrives.
+// Safe to call from several threads at once. Throws raster_alloc_error when
+// the memory cannot be had.
 raster raster_alloc(std::size_t bytes);
 
 // Makes `pixels` at least `bytes` long, keeping its first `used` bytes: a
@@ -59,10 +57,6 @@ raster raster_alloc(std::size_t bytes);
 // large raster instead of copying them. Throws raster_alloc_error (and leaves
 // `pixels` as it was) when the memory cannot be had.
 void raster_grow(raster& pixels, std::size_t used, std::size_t bytes);
-
-// Marks `pixels` so that its memory is never handed out again once released:
-// for a raster whose pages another party (a pipe) may still read.
-void raster_forbid_reuse(raster& pixels) noexcept;
 
 // True when `pixels` is a page-aligned anonymous mapping of its own, whose
 // pages can be lent out whole.

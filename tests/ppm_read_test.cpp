@@ -116,11 +116,12 @@ TEST(PpmRead, RasterRefusesNegativeSizesAndBytesPastItsEnd)
         ppm_read_header(*in);
         ppm_raster_source src = ppm_open_raster(*in, 2, 3);
         std::uint8_t buffer[18];
-        ppm_raster_next(src, buffer, 10);
-        EXPECT_THROW(ppm_raster_next(src, buffer, 9), std::length_error) << where << ": one byte past the end";
-        const std::uint8_t* rest = ppm_raster_next(src, buffer, 8);
+        EXPECT_THROW(ppm_raster_at(src, 10, 9, buffer), std::length_error) << where << ": one byte past the end";
+        EXPECT_THROW(ppm_raster_at(src, 19, 0, buffer), std::length_error) << where << ": from past the end";
+        const std::uint8_t* rest = ppm_raster_at(src, 10, 8, buffer);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest), 8), std::string(8, 'x')) << where;
-        EXPECT_THROW(ppm_raster_next(src, buffer, 1), std::length_error) << where << ": past the end";
+        // Blocks may be asked for in any order, the same one again included.
+        EXPECT_EQ(ppm_raster_at(src, 10, 8, buffer)[7], 'x') << where;
     }
 }
 

@@ -153,6 +153,7 @@ TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
         GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
     for (const program& p : programs()) {
         tool_setup setup;
+        setup.threads = "1";
         const std::size_t header = p6_image(width, height, "").size();
         setup.faults = "shrink_after=65537,shrink_input=" + std::to_string(header + 600000);
         const tool_result r = run_tool(p.path, p.args, p.input, setup);
@@ -162,6 +163,18 @@ TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
         EXPECT_GE(r.out.size(), header) << p.name << ": the header went out after the size check";
         EXPECT_LT(r.out.size(), header + 600000) << p.name;
         EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << p.name << ": not what the program writes";
+        // With several workers, blocks past the cut may have been read
+        // before it: the input ends where the first block that found it
+        // missing began, or at the cut, and everything before that went out.
+        setup.threads = "4";
+        const tool_result turns = run_tool(p.path, p.args, p.input, setup);
+        EXPECT_EQ(turns.status, 1) << p.name;
+        std::size_t given = 0;
+        EXPECT_EQ(std::sscanf(turns.err.c_str(), (std::string(p.name) + ": input ends after %zu of the 1050000").c_str(), &given), 1)
+            << turns.err;
+        EXPECT_GE(given, 600000u) << p.name;
+        EXPECT_LE(turns.out.size(), header + given) << p.name;
+        EXPECT_TRUE(p.output.compare(0, turns.out.size(), turns.out) == 0) << p.name << ": not what the program writes";
         // Cut to before the raster's start once the header is read: no
         // raster byte is there, and nothing has gone out.
         setup.faults = "shrink_input=5";

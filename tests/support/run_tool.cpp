@@ -146,6 +146,8 @@ void set_nonblocking(int fd)
     set_limit(RLIMIT_AS, setup.address_space);
     set_limit(RLIMIT_DATA, setup.data);
     set_limit(RLIMIT_FSIZE, setup.file_size);
+    if (!setup.threads.empty())
+        setenv("LUMA_THREADS", setup.threads.c_str(), 1);
     if (!setup.faults.empty()) {
         setenv("LD_PRELOAD", LUMA_FAULT_SHIM, 1);
         setenv("LUMA_FAULTS", setup.faults.c_str(), 1);

@@ -61,6 +61,9 @@ struct tool_setup {
     // Faults for the test library preloaded into the child (see
     // tests/support/fault_shim.cpp); empty: no library.
     std::string faults;
+    // LUMA_THREADS for the child; empty: as the test runner has it, so that
+    // a whole run of the suite can ask for a number of workers.
+    std::string threads;
 };
 
 // Runs `path` with `args` (argv[0] is added) on `input` as `setup` says.

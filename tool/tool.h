@@ -3,7 +3,7 @@
 // the conversion, and reporting a failure as one line on standard error.
 #pragma once
 
-#include "imageio/ppm.h"
+#include "tool/stream.h"
 
 // The first call of main. Ignores SIGXFSZ, so that a file-size limit fails
 // the write like any other error instead of killing the process, and makes a
@@ -19,10 +19,13 @@ void tool_report(const char* message) noexcept;
 // The same, formatted as by printf into a buffer of the process's own.
 void tool_reportf(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
 
-// Runs `pipeline` once on standard input and output, with `arg` passed on.
-// A terminal on standard input is refused first, with `terminal_message`
-// (a person who typed the command without `<` would otherwise wait for
-// nothing). Returns the exit status: 0 after a conversion, 1 after reporting
-// the failure that `pipeline` threw; out of memory names the image's size
-// once its header is known.
-int tool_run(const char* terminal_message, void (*pipeline)(ppm_input&, ppm_output&, int), int arg) noexcept;
+// Runs one conversion through `stage` from standard input to standard
+// output: the header, the raster opened (a file by offset, anything else read
+// whole), then the stream driver with the workers that LUMA_THREADS or the
+// CPUs allow. Refused first, before anything is read: a LUMA_THREADS that is
+// not a whole number from 1 to stream_workers_max, and a terminal on
+// standard input, with `terminal_message` (a person who typed the command
+// without `<` would otherwise wait for nothing). Returns the exit status: 0
+// after a conversion, 1 after reporting a failure; out of memory names the
+// image's size once its header is known.
+int tool_run(const char* terminal_message, const stream_stage& stage) noexcept;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Start-up, run and failure report of both programs.
-#include "imageio/tool.h"
+#include "tool/tool.h"
 
 #include <csignal>
 #include <cstdarg>
@@ -20,14 +20,30 @@ const char* tool_name = "";
 ppm_input standard_input{0};
 ppm_output standard_output{1};
 
+// The image's header once it is read, for the out-of-memory message.
+bool have_header = false;
+image_header header;
+
 // "out of memory", naming the image once its header is known. Allocates
 // nothing: it also serves when not even an exception can be had.
 void report_out_of_memory() noexcept
 {
     char text[128] = "out of memory";
-    if (standard_input.have_header)
-        ppm_out_of_memory_text(standard_input.header.width, standard_input.header.height, text, sizeof text);
+    if (have_header)
+        ppm_out_of_memory_text(header.width, header.height, text, sizeof text);
     tool_report(text);
+}
+
+void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
+{
+    header = ppm_read_header(standard_input);
+    have_header = true;
+    // Nothing is written before the whole raster is known to be there.
+    const ppm_raster_source src = ppm_open_raster(standard_input, header.width, header.height);
+    const stream_plan plan = stream_plan_for(stage, static_cast<std::size_t>(header.width),
+                                             static_cast<std::size_t>(header.height), ppm_lends_blocks(standard_output));
+    stream_run(src, standard_output, stage, plan,
+               stream_workers_for(asked, plan.image_blocks + plan.listing_blocks, explicit_setting));
 }
 
 // Reached when an exception cannot be allocated: the C++ runtime then
@@ -80,14 +96,20 @@ void tool_reportf(const char* format, ...) noexcept
     tool_report(text);
 }
 
-int tool_run(const char* terminal_message, void (*pipeline)(ppm_input&, ppm_output&, int), int arg) noexcept
+int tool_run(const char* terminal_message, const stream_stage& stage) noexcept
 {
+    const char* setting = std::getenv("LUMA_THREADS");
+    const unsigned asked = stream_workers_asked(setting);
+    if (asked == 0) {
+        tool_reportf("LUMA_THREADS=%s is not a whole number from 1 to %u", setting, stream_workers_max);
+        return 1;
+    }
     if (isatty(standard_input.fd)) {
         tool_report(terminal_message);
         return 1;
     }
     try {
-        pipeline(standard_input, standard_output, arg);
+        convert(stage, asked, setting != nullptr && *setting != '\0');
         return 0;
     } catch (const std::bad_alloc&) {
         report_out_of_memory();
