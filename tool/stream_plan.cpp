@@ -40,12 +40,13 @@ stream_stage inverse_stage()
     return stream_stage{luma::kernel_chosen(), true, 1};
 }
 
-stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::size_t height, bool lend)
+stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::size_t height, bool lend,
+                            std::size_t block, std::size_t listing_block)
 {
     stream_plan p;
     p.lend = lend;
     p.pixels = width * height;
-    p.block = lend ? lent_block : copied_block;
+    p.block = block != 0 ? block : lend ? lent_block : copied_block;
     // Where nothing is shared, rows do not matter: one long row.
     const bool rows_matter = !stage.inverse && stage.group > 1;
     p.width = rows_matter ? width : p.pixels;
@@ -60,7 +61,7 @@ stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::s
         }
     }
     if (stage.inverse) {
-        p.listing_block = (lend ? lent_bytes : copied_text_bytes) / pixel_line_bytes;
+        p.listing_block = listing_block != 0 ? listing_block : (lend ? lent_bytes : copied_text_bytes) / pixel_line_bytes;
         p.listing_blocks = blocks_of(p.pixels, p.listing_block);
     }
     return p;
