@@ -46,7 +46,8 @@ stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::s
     stream_plan p;
     p.lend = lend;
     p.pixels = width * height;
-    p.block = block != 0 ? block : lend ? lent_block : copied_block;
+    // Whole runs of shared chroma in every block.
+    p.block = block != 0 ? std::max<std::size_t>(4, block / 4 * 4) : lend ? lent_block : copied_block;
     // Where nothing is shared, rows do not matter: one long row.
     const bool rows_matter = !stage.inverse && stage.group > 1;
     p.width = rows_matter ? width : p.pixels;
