@@ -117,13 +117,15 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"from a named pipe that may not grow", tool_input::fifo, tool_output::capture, "pipe_max=100000", 65536},
     };
     for (const auto& c : cases)
-        for (const program& p : programs()) {
+        for (const program& p : programs())
+            for (const char* threads : {"1", "4"}) {
             tool_setup setup;
             setup.input = c.input;
             setup.output = c.output;
             setup.faults = c.faults;
+            setup.threads = threads;
             const tool_result r = run_tool(p.path, p.args, p.input, setup);
-            const std::string where = std::string(c.name) + " (" + p.name + ")";
+            const std::string where = std::string(c.name) + " (" + p.name + ", " + threads + " workers)";
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
@@ -201,6 +203,10 @@ struct stream_fault {
 };
 
 constexpr std::size_t whole = static_cast<std::size_t>(-1);
+// The header and the blocks before the one that failed, however many: with
+// several workers, which block meets a fault that counts bytes depends on
+// the order their reads happen to come in.
+constexpr std::size_t some_blocks = whole - 1;
 
 tool_setup with(tool_input input, tool_output output, std::string faults = "")
 {
@@ -233,6 +239,79 @@ tool_setup address_space(tool_input input, std::size_t bytes)
     return s;
 }
 
+// However many workers convert the blocks, the bytes are those of one
+// worker: on shapes whose blocks end inside a row, on a row's last pixels,
+// on runs of shared chroma cut short, from a file and a pipe, into a file
+// and a pipe, in every mode and through lumamerge's two passes.
+struct shape {
+    int width;
+    int height;
+};
+
+class WorkerCounts : public ::testing::TestWithParam<shape> {};
+
+TEST_P(WorkerCounts, GiveTheBytesOfOneWorker)
+{
+    const shape sh = GetParam();
+    const bool every_colour = sh.width == 4096 && sh.height == 4096;
+    const std::size_t bytes = 3 * static_cast<std::size_t>(sh.width) * static_cast<std::size_t>(sh.height);
+    std::string raster(bytes, '\0');
+    if (every_colour) {
+        for (std::size_t i = 0; i < bytes; ++i)
+            raster[i] = static_cast<char>(i % 3 == 0 ? i / 3 >> 16 : i % 3 == 1 ? i / 3 >> 8 : i / 3);
+    } else {
+        std::uint32_t x = 12345;
+        for (char& c : raster)
+            c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+    }
+    // Under a wrapper every run is slow: fewer counts. 48 MB each way: one
+    // count and one way are enough for every colour.
+    const std::vector<int> counts = every_colour ? std::vector<int>{3}
+                                    : tool_wrapped() ? std::vector<int>{2, 3}
+                                                     : std::vector<int>{2, 3, 4, 5, 6, 7, 8};
+    const struct {
+        tool_input input;
+        tool_output output;
+    } ways[] = {{tool_input::file, tool_output::capture}, {tool_input::pipe, tool_output::pipe}};
+    const std::size_t ways_here = every_colour ? 1 : std::size(ways);
+    const auto same_bytes = [&](const char* path, const std::vector<std::string>& args, const std::string& input) {
+        tool_setup one;
+        one.threads = "1";
+        const tool_result want = run_tool(path, args, input, one);
+        EXPECT_EQ(want.status, 0) << want.err;
+        for (std::size_t w = 0; w < ways_here; ++w)
+            for (const int n : counts) {
+                tool_setup setup;
+                setup.input = ways[w].input;
+                setup.output = ways[w].output;
+                setup.threads = std::to_string(n);
+                const tool_result r = run_tool(path, args, input, setup);
+                const std::string where = std::string(path) + (args.empty() ? "" : " " + args[1]) + ", "
+                                          + std::to_string(n) + " workers, way " + std::to_string(w);
+                EXPECT_EQ(r.status, 0) << where << ": " << r.err;
+                EXPECT_TRUE(r.out == want.out) << where;
+            }
+        return want.out;
+    };
+    const std::string image = p6_image(sh.width, sh.height, raster);
+    same_bytes(LUMASPLIT_PATH, {"-freq", "1"}, image);
+    same_bytes(LUMASPLIT_PATH, {"-freq", "3"}, image);
+    // lumamerge reads lumasplit's output, decimated by pairs.
+    same_bytes(LUMAMERGE_PATH, {}, same_bytes(LUMASPLIT_PATH, {"-freq", "2"}, image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WorkerCounts,
+                         ::testing::Values(shape{1, 1}, shape{7, 50001},
+                                           shape{700003, 1},  // a row's pieces, the last one short
+                                           // rows just under, at and over a block
+                                           shape{65535, 3}, shape{65536, 3}, shape{65537, 3},
+                                           // 4:1:1 with widths 4k+1..4k+3
+                                           shape{65541, 4}, shape{65542, 4}, shape{65543, 4},
+                                           shape{4096, 4096}),  // every colour, once each
+                         [](const ::testing::TestParamInfo<shape>& p) {
+                             return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
+                         });
+
 TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
 {
     const std::size_t header = p6_image(width, height, "").size();
@@ -253,6 +332,10 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
          "input is empty; expected a binary PPM (P6) image on standard input\n"},
         {"a read fails inside the raster", with(tool_input::pipe, tool_output::capture, "read_fail_after=" + std::to_string(header + 1000)), 1,
          "cannot read input: Input/output error\n"},
+        // A failure in a later block: the blocks before it go out, it and
+        // those after it never do, whichever finished first.
+        {"a read of a file fails in a later block", with(tool_input::file, tool_output::capture, "read_fail_after=600000"), 1,
+         "cannot read input: Input/output error\n", some_blocks},
         {"output is closed", with(tool_input::file, tool_output::closed), 1, "cannot write output: Bad file descriptor\n"},
         {"output is full", with(tool_input::file, tool_output::dev_full), 1, "cannot write output: No space left on device\n"},
         {"output file may not pass 1024 bytes", limited(tool_output::capture, 1024), 1,
@@ -264,6 +347,9 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
          "cannot write output: Broken pipe\n", 10},
         {"a write fails, nothing is written after it", with(tool_input::file, tool_output::capture, "write_fail_after=1000"), 1,
          "cannot write output: Input/output error\n", 1000},
+        {"a write in a later block fails, nothing is written after it",
+         with(tool_input::file, tool_output::capture, "write_fail_after=700000"), 1,
+         "cannot write output: Input/output error\n", 700000},
         {"a write into a pipe fails, nothing is written after it", with(tool_input::file, tool_output::pipe, "write_fail_after=100000"), 1,
          "cannot write output: Input/output error\n", 100000},
         {"a write inside the listing fails", with(tool_input::file, tool_output::capture, "write_fail_after=" + std::to_string(image + 5000)), 1,
@@ -301,10 +387,11 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
          "out of memory\n", 0, nullptr, "P6\n700"},
     };
     for (const stream_fault& f : faults)
-        for (const program& p : programs()) {
+        for (const program& p : programs())
+            for (const char* threads : {"1", "4"}) {
             if (f.only != nullptr && std::string(f.only) != p.name)
                 continue;
-            const std::string where = std::string(f.name) + " (" + p.name + ")";
+            const std::string where = std::string(f.name) + " (" + p.name + ", " + threads + " workers)";
             if (tool_wrapped() && (!f.setup.faults.empty() || f.setup.address_space != 0)) {
                 std::printf("skipped under the wrapper: %s\n", where.c_str());
                 continue;
@@ -313,7 +400,9 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
             if (f.setup.address_space != 0)
                 continue;  // the sanitizers reserve more address space than any such limit
 #endif
-            const tool_result r = run_tool(p.path, p.args, f.input.empty() ? p.input : f.input, f.setup);
+            tool_setup setup = f.setup;
+            setup.threads = threads;
+            const tool_result r = run_tool(p.path, p.args, f.input.empty() ? p.input : f.input, setup);
             ASSERT_FALSE(r.timed_out) << where;
             EXPECT_EQ(r.status, f.status) << where;
             if (f.message.empty())
@@ -321,8 +410,12 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
             else
                 EXPECT_EQ(r.err.rfind(std::string(p.name) + ": " + f.message, 0), 0u) << where << ": " << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), f.message.empty() ? 0 : 1) << where << ": one line";
-            const std::size_t want = f.out_bytes == whole ? p.output.size() : f.out_bytes;
-            EXPECT_EQ(r.out.size(), want) << where;
+            if (f.out_bytes == some_blocks) {
+                EXPECT_GE(r.out.size(), header) << where;
+                EXPECT_LT(r.out.size(), p.output.size()) << where;
+            } else {
+                EXPECT_EQ(r.out.size(), f.out_bytes == whole ? p.output.size() : f.out_bytes) << where;
+            }
             EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << where << ": not what the program writes";
         }
 }
