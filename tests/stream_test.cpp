@@ -239,6 +239,29 @@ tool_setup address_space(tool_input input, std::size_t bytes)
     return s;
 }
 
+// LUMA_THREADS is checked before anything is read (here a terminal, which
+// would be refused next); empty is as unset.
+TEST(Streams, LumaThreadsIsAWholeNumberFromOneToEight)
+{
+    for (const program& p : programs()) {
+        for (const char* bad : {"0", "9", "-1", "+2", " 2", "2x", "x", "99999999999999999999"}) {
+            tool_setup setup = with(tool_input::terminal, tool_output::capture);
+            setup.threads = bad;
+            const tool_result r = run_tool(p.path, p.args, "", setup);
+            EXPECT_EQ(r.status, 1) << p.name << " " << bad;
+            EXPECT_EQ(r.err, std::string(p.name) + ": LUMA_THREADS=" + bad + " is not a whole number from 1 to 8\n");
+            EXPECT_EQ(r.out, "") << p.name << " " << bad;
+        }
+        for (const char* good : {"1", "8", "08"}) {
+            tool_setup setup;
+            setup.threads = good;
+            const tool_result r = run_tool(p.path, p.args, p.input, setup);
+            EXPECT_EQ(r.status, 0) << p.name << " " << good << ": " << r.err;
+            EXPECT_TRUE(r.out == p.output) << p.name << " " << good;
+        }
+    }
+}
+
 // However many workers convert the blocks, the bytes are those of one
 // worker: on shapes whose blocks end inside a row, on a row's last pixels,
 // on runs of shared chroma cut short, from a file and a pipe, into a file
