@@ -111,6 +111,8 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"interrupted, short writes", tool_input::file, tool_output::capture, "write_eintr,write_short=5000"},
         {"interrupted, short writes into a pipe", tool_input::file, tool_output::pipe, "write_eintr,write_short=5000"},
         {"into a pipe with no fresh pages to lend", tool_input::file, tool_output::pipe, "map_fail"},
+        {"no thread can be started: the first worker converts it all", tool_input::file, tool_output::pipe,
+         "thread_fail"},
         // Where a pipe may not reach 1 MiB, it is made as large as it may be.
         {"into a pipe that may grow to 256 KiB", tool_input::file, tool_output::pipe, "pipe_max=262144", 262144},
         {"into a pipe that may not grow", tool_input::file, tool_output::pipe, "pipe_max=100000", 65536},

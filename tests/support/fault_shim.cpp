@@ -33,13 +33,18 @@
 //                      exception can be allocated
 //   new_fail           operator new fails (std::bad_alloc) from the start,
 //                      while malloc still serves the exceptions
+//   thread_fail        no thread can be started (pthread_create: EAGAIN)
+// Reads may come from several threads at once: their counts are atomic.
+// Writes to standard output come one at a time.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -66,12 +71,13 @@ struct faults {
     long vmsplice_refuse_after = -1;
     bool vmsplice_zero = false;
     bool poll_eintr = false;
+    bool thread_fail = false;
     unsigned poll_calls = 0;
     // Running state.
-    long read_total = 0;
+    std::atomic<long> read_total{0};
     long write_total = 0;
     bool write_failed = false;
-    unsigned read_calls = 0;
+    std::atomic<unsigned> read_calls{0};
     unsigned write_calls = 0;
 };
 
@@ -127,6 +133,8 @@ __attribute__((constructor)) void read_faults()
             f.map_fail = true;
         else if (is("pipe_max"))
             f.pipe_max = value;
+        else if (is("thread_fail"))
+            f.thread_fail = true;
         p += n;
         if (*p == ',')
             ++p;
@@ -257,10 +265,9 @@ ssize_t faulty_read(std::size_t count, Real real)
     const ssize_t n = real(count);
     if (n > 0)
         f.read_total += n;
-    if (f.shrink_input >= 0 && f.read_total > f.shrink_after) {
+    static std::atomic<bool> shrunk{false};
+    if (f.shrink_input >= 0 && f.read_total > f.shrink_after && !shrunk.exchange(true))
         shrink_input(f.shrink_input);
-        f.shrink_input = -1;
-    }
     return n;
 }
 
@@ -328,6 +335,15 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
     if (n > 0)
         config().write_total += n;
     return n;
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    using fn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const fn real = next<fn>("pthread_create");
+    if (config().thread_fail)
+        return EAGAIN;
+    return real(thread, attr, start, arg);
 }
 
 int close(int fd)
