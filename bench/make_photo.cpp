@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Writes a deterministic photo-like P6 image (smooth gradients plus noise) for the benchmarks.
+// Writes a deterministic photo-like P6 image (smooth gradients plus noise) for
+// the benchmarks; each SEED gives other noise, so that many small images are
+// distinct files.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,15 +10,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: make_photo WIDTH HEIGHT > out.ppm\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: make_photo WIDTH HEIGHT [SEED] > out.ppm\n", stderr);
         return 1;
     }
     const int w = std::atoi(argv[1]);
     const int h = std::atoi(argv[2]);
     std::printf("P6\n%d %d\n255\n", w, h);
     std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(w));
-    std::uint32_t noise = 12345;
+    std::uint32_t noise = 12345 + (argc == 4 ? static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 0);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const double u = static_cast<double>(x) / w;

@@ -10,17 +10,17 @@
 #   tests  build and pass the default test suite, none skipped: the peers the
 #          README's recipes use, the package and example builds, the man index
 #   ci     everything .ci/run does besides: the other compilers, sanitizer
-#          runtime, benchmarks, valgrind, the cross builds under qemu-user,
-#          debootstrap for the fresh-machine check, and losetup (mount) for
-#          the block-device check
+#          runtime, benchmarks with their peer libraries, valgrind, the cross
+#          builds under qemu-user, debootstrap for the fresh-machine check,
+#          and losetup (mount) for the block-device check
 # As root it runs apt-get itself; otherwise through sudo.
 set -euo pipefail
 
 tools=(cmake ninja-build g++)
 tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil netpbm imagemagick ffmpeg
        dpkg-dev file lintian binutils gcc pkgconf man-db groff-base)
-ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev valgrind g++-aarch64-linux-gnu g++-s390x-linux-gnu
-    qemu-user debootstrap mount)
+ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev libyuv-dev libswscale-dev valgrind
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user debootstrap mount)
 
 list=false
 if [ "${1:-}" = --list ]; then
