@@ -46,11 +46,24 @@ void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t
 {
     if (group == 2)
         decimate<2>(in, out, width);
-    else if (group == 4)
-        decimate<4>(in, out, width);
     else
-        coldown_row_reference(in, out, width, group);
+        decimate<4>(in, out, width);
 }
+
+namespace {
+
+using row_function = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t);
+
+// The row body of kernel set `k` for groups of `group`: the portable body
+// holds for groups of 2 and 4, and serves the SIMD sets.
+row_function row_of(kernel k, std::size_t group)
+{
+    if (k == kernel::reference || (group != 2 && group != 4))
+        return coldown_row_reference;
+    return coldown_row_portable;
+}
+
+}  // namespace
 
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group)
@@ -61,14 +74,10 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
         std::memcpy(out, in, 3 * width * rows);
         return;
     }
-    const std::size_t row = 3 * width;
+    const row_function row = row_of(k, group);
+    const std::size_t bytes = 3 * width;
     for (std::size_t y = 0; y < rows; ++y)
-        switch (k) {
-        case kernel::reference: coldown_row_reference(in + row * y, out + row * y, width, group); break;
-        case kernel::portable:
-        case kernel::avx2:
-        case kernel::avx512: coldown_row_portable(in + row * y, out + row * y, width, group); break;
-        }
+        row(in + bytes * y, out + bytes * y, width, group);
 }
 
 }  // namespace luma

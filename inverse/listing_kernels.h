@@ -28,7 +28,14 @@ constexpr std::size_t pixel_lines_capacity(std::size_t pixels)
     return 12 * pixels;
 }
 
-// The listing with kernel set `k`.
+// A kernel's listing, as every body below takes it.
+using pixel_lines_function = std::size_t (*)(const std::uint8_t* rgb, std::size_t pixels, char* out);
+
+// The body of kernel set `k`, to be chosen once and called for every block; a
+// build without the x86 kernels gives the portable body for their sets.
+pixel_lines_function format_pixel_lines_for(kernel k);
+
+// The listing with kernel set `k`, through format_pixel_lines_for(k).
 std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pixels, char* out);
 
 // snprintf for each pixel: the definition.
