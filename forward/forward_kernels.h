@@ -9,7 +9,7 @@
 // the equations) and gives every group of `group` pixels of the row (1, 2 or
 // 4; a shorter last group at its end) the Cb and Cr of the group's first
 // pixel, so that groups of 2 or 4 yield the bytes of coldown_422 or
-// coldown_411 applied to the full-chroma result. A decimator kernel does that
+// coldown_411 applied to the full-chroma result. The decimator does that
 // sharing alone, from a Y/Cb/Cr row `in` to `out`. Every kernel writes exactly
 // the bytes of the reference kernel and reads and writes nothing outside the
 // 3 * width bytes of its row; the stages walk the rows, one after another or
@@ -64,8 +64,11 @@ void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, s
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
                     std::size_t group, const double c[9]);
 
-// The decimation by groups of `group` (2 or 4) with kernel set `k`, its row
-// body chosen once per call.
+// The decimation by groups of `group` (2 or 4; 0 and 1 copy). It has one
+// body, the reference, which every kernel set `k` runs: no program runs the
+// decimation alone, as the tools and the library share the chroma inside
+// the transform, and coldown_422 and coldown_411 stand as the reference
+// that the tests hold that to.
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group);
 
@@ -88,13 +91,8 @@ void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::
 template <std::size_t group>
 void lumasplit_row_avx512(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #endif
-// One row of `width` pixels, a whole group at a time. The decimation has no
-// SIMD body: the tools and the library share the chroma inside the
-// transform, and coldown_422 and coldown_411 stand as the reference that the
-// tests hold that to.
+// The decimation of one row of `width` pixels.
 void coldown_row_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
-// Only for `group` 2 or 4.
-void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
 
 // The offset 128 of Cb and Cr, as a numerator.
 inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;

@@ -10,9 +10,9 @@ std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pi
 {
     char* p = out;
     for (std::size_t i = 0; i < pixels; ++i) {
-        // At most 12 characters and snprintf's terminating zero, formatted
-        // apart so that only the text reaches `out`.
-        char line[13];
+        // At most pixel_line_max characters and snprintf's terminating zero,
+        // formatted apart so that only the text reaches `out`.
+        char line[pixel_line_max + 1];
         const int n = std::snprintf(line, sizeof line, "%d %d %d\n", rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         for (int c = 0; c < n; ++c)
             *p++ = line[c];

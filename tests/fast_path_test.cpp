@@ -167,12 +167,6 @@ TEST_P(EachKernel, ShortRastersAtAPageEnd)
                 EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
                     << where << " inverse " << m.name;
             }
-            for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-                coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
-                coldown_rows(GetParam(), src.data(), dst.data(), width, rows, group);
-                EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
-                    << where << " decimated by runs of " << group;
-            }
         }
 }
 
@@ -196,12 +190,6 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
         here = in;
         lumamerge_pixels(GetParam(), here.data(), here.data(), width * rows, m.m);
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "inverse " << m.name;
-    }
-    for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-        coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
-        here = in;
-        coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
-        EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "runs of " << group;
     }
 }
 
@@ -235,24 +223,6 @@ TEST_P(EachKernel, PaddedRowsEqualPackedRows)
         std::vector<std::uint8_t> out(out_stride * rows, 0xee);
         lumamerge_rows(GetParam(), padded.data(), in_stride, out.data(), out_stride, width, rows, m.m);
         check(out, std::string("inverse ") + m.name);
-    }
-}
-
-// Decimation over rows wider than a block, odd widths and many rows.
-TEST_P(EachKernel, DecimationOfLongAndOddRows)
-{
-    constexpr std::size_t widths[] = {1000, 11001, 37, 48, 16, 17};
-    for (std::size_t width : widths) {
-        const std::size_t rows = 3000 / width + 3;
-        std::vector<std::uint8_t> in(3 * width * rows), want(in.size()), have(in.size());
-        for (std::size_t i = 0; i < in.size(); ++i)
-            in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
-        for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-            coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
-            coldown_rows(GetParam(), in.data(), have.data(), width, rows, group);
-            EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
-                << width << " wide, runs of " << group;
-        }
     }
 }
 
