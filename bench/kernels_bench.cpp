@@ -95,10 +95,9 @@ const bool registered = [] {
             }
             per_pixel(state);
         });
-        // The decimation has bodies for the reference and the portable set
-        // only: the SIMD sets run the portable one.
+        // The decimation has one body, the reference, which every set runs.
         for (std::size_t group : {2, 4})
-            if (k == kernel::reference || k == kernel::portable)
+            if (k == kernel::reference)
                 benchmark::RegisterBenchmark(("coldown/group" + std::to_string(group) + "/" + name).c_str(),
                                              [k, group](benchmark::State& state) {
                                                  std::vector<std::uint8_t> out(photo().size());

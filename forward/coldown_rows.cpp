@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Chroma decimation by groups of pixels: the reference row, the portable one,
-// and the stage that walks the rows with the chosen kernel, shared by
-// coldown_422 and coldown_411.
+// Chroma decimation by groups of pixels: the reference row, and the stage
+// that walks the rows with it, shared by coldown_422 and coldown_411.
 #include "forward/forward_kernels.h"
 
 #include <cstring>
@@ -20,39 +19,7 @@ void coldown_row_reference(const std::uint8_t* in, std::uint8_t* out, std::size_
     }
 }
 
-namespace {
-
-// A whole group at a time, its length known to the compiler.
-template <std::size_t group>
-void decimate(const std::uint8_t* src, std::uint8_t* dst, std::size_t width)
-{
-    std::size_t x = 0;
-    for (; x + group <= width; x += group) {
-        const std::uint8_t* s = src + 3 * x;
-        std::uint8_t* d = dst + 3 * x;
-        const std::uint8_t cb = s[1], cr = s[2];
-        for (std::size_t j = 0; j < group; ++j) {
-            d[3 * j] = s[3 * j];
-            d[3 * j + 1] = cb;
-            d[3 * j + 2] = cr;
-        }
-    }
-    coldown_row_reference(src + 3 * x, dst + 3 * x, width - x, group);
-}
-
-}  // namespace
-
-void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group)
-{
-    if (group == 2)
-        decimate<2>(in, out, width);
-    else if (group == 4)
-        decimate<4>(in, out, width);
-    else
-        coldown_row_reference(in, out, width, group);
-}
-
-void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
+void coldown_rows(kernel, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group)
 {
     if (width == 0 || rows == 0)  // never walk up to 2^31 empty rows
@@ -61,14 +28,9 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
         std::memcpy(out, in, 3 * width * rows);
         return;
     }
-    const std::size_t row = 3 * width;
+    const std::size_t bytes = 3 * width;
     for (std::size_t y = 0; y < rows; ++y)
-        switch (k) {
-        case kernel::reference: coldown_row_reference(in + row * y, out + row * y, width, group); break;
-        case kernel::portable:
-        case kernel::avx2:
-        case kernel::avx512: coldown_row_portable(in + row * y, out + row * y, width, group); break;
-        }
+        coldown_row_reference(in + bytes * y, out + bytes * y, width, group);
 }
 
 }  // namespace luma

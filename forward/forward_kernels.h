@@ -9,7 +9,7 @@
 // the equations) and gives every group of `group` pixels of the row (1, 2 or
 // 4; a shorter last group at its end) the Cb and Cr of the group's first
 // pixel, so that groups of 2 or 4 yield the bytes of coldown_422 or
-// coldown_411 applied to the full-chroma result. A decimator kernel does that
+// coldown_411 applied to the full-chroma result. The decimator does that
 // sharing alone, from a Y/Cb/Cr row `in` to `out`. Every kernel writes exactly
 // the bytes of the reference kernel and reads and writes nothing outside the
 // 3 * width bytes of its row; the stages walk the rows, one after another or
@@ -34,47 +34,65 @@ inline constexpr double forward_matrix[9] = {
     0.5, -0.4183, -0.0816,
 };
 
-// The transform with kernel set `k`, of rows `rgb_stride` and `out_stride`
-// bytes apart (at least 3 * width), or of rows one after another. The stage
-// walks the rows, once for every kernel; the kernels below convert one row.
+// What the transform works out once and hands to every row: the matrix, the
+// group, the matrix's integer form, and the row body that applies to them.
+// It holds no pointer into the caller's data, so one setup may serve any
+// number of calls, on any number of threads at once.
+struct lumasplit_setup {
+    double c[9];
+    std::size_t group;  // 1, 2 or 4 for the kernels; the reference takes any
+    integer_matrix m;   // lumasplit_integer_form(c)
+    void (*row)(const lumasplit_setup&, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
+};
+
+// The setup of kernel set `k` for the matrix c[0..8] and groups of `group`
+// pixels (0 is taken as 1): the row body of `k` where it applies to this
+// matrix and group, the reference row otherwise. A build without the x86
+// kernels gives the portable body for their sets.
+lumasplit_setup lumasplit_setup_for(kernel k, const double c[9], std::size_t group);
+
+// The transform of `rows` rows of `width` pixels, `rgb_stride` and
+// `out_stride` bytes apart (at least 3 * width), with s.row for each row; rows
+// one after another with no groups to share are walked as one long row.
+void lumasplit_rows(const lumasplit_setup& s, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows);
+
+// The same with the setup built for this call alone, of rows a stride apart
+// or one after another.
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
                     std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9]);
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,
                     std::size_t group, const double c[9]);
 
-// The decimation by groups of `group` (2 or 4) with kernel set `k`.
+// The decimation by groups of `group` (2 or 4; 0 and 1 copy). It has one
+// body, the reference, which every kernel set `k` runs: no program runs the
+// decimation alone, as the tools and the library share the chroma inside
+// the transform, and coldown_422 and coldown_411 stand as the reference
+// that the tests hold that to.
 void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t rows,
                   std::size_t group);
-
-// What the stage works out once for all the rows of a call and hands to
-// every row: the matrix, the group, and the matrix's integer form.
-struct lumasplit_setup {
-    const double* c;
-    std::size_t group;
-    integer_matrix m;  // lumasplit_integer_form(c)
-};
 
 // The bodies. The reference transform evaluates every pixel in doubles, one
 // rounding per operation, in the order that defines the results, on
 // `pixels` pixels of one row from the start of a group.
 void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
                                 const double c[9]);
-// One row of `width` pixels on integer numerators, with the double
-// evaluation where they land on a boundary (kernels/integer_matrix.h); the
-// reference for other matrices and groups.
+// The kernels' rows of `width` pixels, on integer numerators with the double
+// evaluation where they land on a boundary (kernels/integer_matrix.h). Each
+// assumes what lumasplit_setup_for hands it only under: s.m.usable, and
+// s.group equal to `group`, which is 1, 2 or 4.
+template <std::size_t group>
 void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #if LUMA_X86_KERNELS
-// Call only where kernel_runs_here(kernel::avx2).
+// Also only where kernel_runs_here(kernel::avx2).
+template <std::size_t group>
 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
-// Call only where kernel_runs_here(kernel::avx512).
+// Also only where kernel_runs_here(kernel::avx512).
+template <std::size_t group>
 void lumasplit_row_avx512(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width);
 #endif
-// One row of `width` pixels, a whole group at a time. The decimation has no
-// SIMD body: the tools and the library share the chroma inside the
-// transform, and coldown_422 and coldown_411 stand as the reference that the
-// tests hold that to.
+// The decimation of one row of `width` pixels.
 void coldown_row_reference(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
-void coldown_row_portable(const std::uint8_t* in, std::uint8_t* out, std::size_t width, std::size_t group);
 
 // The offset 128 of Cb and Cr, as a numerator.
 inline constexpr std::int32_t lumasplit_chroma_offset = 128 * 10000;

@@ -10,7 +10,7 @@ namespace {
 
 // Chroma lanes of a group's later pixels from its first: groups of 2 or 4 start
 // at pixels 0 and 4 of a block, as blocks start at multiples of 8 in a row.
-template <int group>
+template <std::size_t group>
 LUMA_AVX2 __m256i share(__m256i v)
 {
     if constexpr (group == 2)
@@ -21,10 +21,13 @@ LUMA_AVX2 __m256i share(__m256i v)
         return v;
 }
 
-template <int group>
-LUMA_AVX2 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, const double c[9],
-                             const integer_matrix& m)
+}  // namespace
+
+template <std::size_t group>
+LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* src, std::uint8_t* dst,
+                                  std::size_t width)
 {
+    const integer_matrix& m = s.m;
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
     // pairs (R, G) and (B, 128) of each pixel; off is 10000 for chroma.
     __m256i w01[3], w2[3];
@@ -53,29 +56,20 @@ LUMA_AVX2 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::si
         if (!_mm256_testz_si256(multiples, multiples)) {
             const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
             if (!_mm256_testz_si256(boundary, boundary)) {
-                lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, 8, group, c);
+                lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, 8, group, s.c);
                 continue;
             }
         }
         avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
     }
     // The last pixels of the row start a group too.
-    lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, width - x, group, c);
+    lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, width - x, group, s.c);
 }
 
-}  // namespace
-
-LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out,
-                                  std::size_t width)
-{
-    if (s.m.usable && s.group == 1)
-        transform_row<1>(rgb, out, width, s.c, s.m);
-    else if (s.m.usable && s.group == 2)
-        transform_row<2>(rgb, out, width, s.c, s.m);
-    else if (s.m.usable && s.group == 4)
-        transform_row<4>(rgb, out, width, s.c, s.m);
-    else
-        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
-}
+// The instantiations carry the target too: GCC takes it from them, not from
+// the template (declared without it in the header).
+template LUMA_AVX2 void lumasplit_row_avx2<1>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+template LUMA_AVX2 void lumasplit_row_avx2<2>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+template LUMA_AVX2 void lumasplit_row_avx2<4>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
 
 }  // namespace luma

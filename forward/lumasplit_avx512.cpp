@@ -13,7 +13,7 @@ namespace {
 // Chroma lanes of a group's later pixels from its first: groups of 2 or 4
 // start at pixels 0, 4, 8 and 12 of a step, as steps start at multiples of
 // 16 in a row, so every group lies within one 128-bit lane.
-template <int group>
+template <std::size_t group>
 LUMA_AVX512 __m512i share(__m512i v)
 {
     if constexpr (group == 2)
@@ -32,7 +32,7 @@ struct forward_weights {
 
 // The pixels of a step at v (in the lanes `lanes`) as 48 bytes in `result`,
 // or false where a boundary leaves them to the reference.
-template <int group>
+template <std::size_t group>
 LUMA_AVX512 inline bool step(const forward_weights& w, __m512i v, __mmask16 lanes, __m512i& result)
 {
     const __m512i a = avx512_pairs_of_01(v, w.pairs_01);
@@ -47,10 +47,13 @@ LUMA_AVX512 inline bool step(const forward_weights& w, __m512i v, __mmask16 lane
     return true;
 }
 
-template <int group>
-LUMA_AVX512 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, const double c[9],
-                               const integer_matrix& m)
+}  // namespace
+
+template <std::size_t group>
+LUMA_AVX512 void lumasplit_row_avx512(const lumasplit_setup& s, const std::uint8_t* src, std::uint8_t* dst,
+                                      std::size_t width)
 {
+    const integer_matrix& m = s.m;
     // Per output sample r: N = (off + R*k0 + G*k1) + B*k2, from the pairs
     // (R, G) and (B, 0) of each pixel; off is 128 * 10000 for chroma.
     forward_weights w;
@@ -71,7 +74,7 @@ LUMA_AVX512 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::
         if (step<group>(w, avx512_load_step(src + 3 * x, width - x), 0xffff, t))
             avx512_store_step(dst + 3 * x, t);
         else
-            lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, avx512_step_pixels, group, c);
+            lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, avx512_step_pixels, group, s.c);
     }
     // The last pixels of the row start a group too.
     const std::size_t rest = width - x;
@@ -81,22 +84,13 @@ LUMA_AVX512 void transform_row(const std::uint8_t* src, std::uint8_t* dst, std::
     if (step<group>(w, _mm512_maskz_loadu_epi8(bytes, src + 3 * x), avx512_pixel_lanes(rest), t))
         _mm512_mask_storeu_epi8(dst + 3 * x, bytes, t);
     else
-        lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, rest, group, c);
+        lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, rest, group, s.c);
 }
 
-}  // namespace
-
-LUMA_AVX512 void lumasplit_row_avx512(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out,
-                                      std::size_t width)
-{
-    if (s.m.usable && s.group == 1)
-        transform_row<1>(rgb, out, width, s.c, s.m);
-    else if (s.m.usable && s.group == 2)
-        transform_row<2>(rgb, out, width, s.c, s.m);
-    else if (s.m.usable && s.group == 4)
-        transform_row<4>(rgb, out, width, s.c, s.m);
-    else
-        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
-}
+// The instantiations carry the target too: GCC takes it from them, not from
+// the template (declared without it in the header).
+template LUMA_AVX512 void lumasplit_row_avx512<1>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+template LUMA_AVX512 void lumasplit_row_avx512<2>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+template LUMA_AVX512 void lumasplit_row_avx512<4>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
 
 }  // namespace luma

@@ -62,6 +62,9 @@ bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
     return true;
 }
 
+// Inlined into each caller, so that the tables' address is known there (the
+// static ones, or a frame's own): passed as a pointer instead, every lookup
+// costs an address computation, and the kernel measurably slows.
 template <std::size_t group>
 [[gnu::always_inline]] inline void transform(const tables& n, const std::uint8_t* src, std::uint8_t* dst,
                                              std::size_t width, const double c[9])
@@ -95,44 +98,31 @@ template <std::size_t group>
     }
 }
 
-// Inlined into each caller, so that the tables' address is known there (the
-// static ones, or a frame's own): passed as a pointer instead, every lookup
-// costs an address computation, and the kernel measurably slows.
-[[gnu::always_inline]] inline void transform_groups(const tables& n, const std::uint8_t* rgb, std::uint8_t* out,
-                                                    std::size_t width, std::size_t group, const double c[9])
-{
-    if (group == 2)
-        transform<2>(n, rgb, out, width, c);
-    else if (group == 4)
-        transform<4>(n, rgb, out, width, c);
-    else
-        transform<1>(n, rgb, out, width, c);
-}
-
 // Another matrix, which only a direct caller of the core has: its tables
 // built for each row (slow, but no call of the tools or the library comes
 // here) on the stack, in a frame of its own that the tools' matrix never
 // enters.
+template <std::size_t group>
 [[gnu::noinline]] void transform_with_own_tables(const integer_matrix& m, const std::uint8_t* rgb, std::uint8_t* out,
-                                                 std::size_t width, std::size_t group, const double c[9])
+                                                 std::size_t width, const double c[9])
 {
     const tables n = make_tables(m);
-    transform_groups(n, rgb, out, width, group, c);
+    transform<group>(n, rgb, out, width, c);
 }
 
 }  // namespace
 
+template <std::size_t group>
 void lumasplit_row_portable(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width)
 {
-    if (!s.m.usable || (s.group != 1 && s.group != 2 && s.group != 4)) {
-        lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
-        return;
-    }
-    if (same_weights(s.m, forward_form)) {
-        transform_groups(forward_tables, rgb, out, width, s.group, s.c);
-        return;
-    }
-    transform_with_own_tables(s.m, rgb, out, width, s.group, s.c);
+    if (same_weights(s.m, forward_form))
+        transform<group>(forward_tables, rgb, out, width, s.c);
+    else
+        transform_with_own_tables<group>(s.m, rgb, out, width, s.c);
 }
+
+template void lumasplit_row_portable<1>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+template void lumasplit_row_portable<2>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+template void lumasplit_row_portable<4>(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
 
 }  // namespace luma

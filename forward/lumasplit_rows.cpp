@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // RGB to Y/Cb/Cr over rows: the reference evaluation of lumasplit's colour
-// transform, and the stage that walks the rows with the chosen kernel.
+// transform, the choice of row body, made once per setup, and the stage that
+// walks the rows with it.
 #include "forward/forward_kernels.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 
@@ -43,49 +45,69 @@ void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std:
 
 namespace {
 
-using row_function = void (*)(const lumasplit_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
+using row_function = decltype(lumasplit_setup::row);
 
 void reference_row(const lumasplit_setup& s, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width)
 {
     lumasplit_pixels_reference(rgb, out, width, s.group, s.c);
 }
 
-// The row body of kernel set `k`; a build without the x86 kernels runs the
-// portable body for their sets.
-row_function row_of(kernel k)
+// A kernel set's body for groups of `group` pixels, 1, 2 or 4.
+row_function by_group(std::size_t group, row_function one, row_function two, row_function four)
 {
-    switch (k) {
-    case kernel::reference: return reference_row;
-    case kernel::portable: break;
-#if LUMA_X86_KERNELS
-    case kernel::avx2: return lumasplit_row_avx2;
-    case kernel::avx512: return lumasplit_row_avx512;
-#else
-    case kernel::avx2:
-    case kernel::avx512: break;
-#endif
-    }
-    return lumasplit_row_portable;
+    return group == 1 ? one : group == 2 ? two : four;
 }
 
 }  // namespace
 
-void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
-                    std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+lumasplit_setup lumasplit_setup_for(kernel k, const double c[9], std::size_t group)
+{
+    lumasplit_setup s{};
+    std::copy_n(c, 9, s.c);
+    s.group = group == 0 ? 1 : group;
+    s.m = lumasplit_integer_form(c);
+    s.row = reference_row;
+    // The kernels hold for four-decimal matrices whose values stay in
+    // 0..255, and for groups of 1, 2 and 4: the reference takes the rest.
+    if (!s.m.usable || (s.group != 1 && s.group != 2 && s.group != 4))
+        return s;
+    switch (k) {
+    case kernel::reference: break;
+#if LUMA_X86_KERNELS
+    case kernel::avx2:
+        s.row = by_group(s.group, lumasplit_row_avx2<1>, lumasplit_row_avx2<2>, lumasplit_row_avx2<4>);
+        break;
+    case kernel::avx512:
+        s.row = by_group(s.group, lumasplit_row_avx512<1>, lumasplit_row_avx512<2>, lumasplit_row_avx512<4>);
+        break;
+#else
+    case kernel::avx2:
+    case kernel::avx512:
+#endif
+    case kernel::portable:
+        s.row = by_group(s.group, lumasplit_row_portable<1>, lumasplit_row_portable<2>, lumasplit_row_portable<4>);
+        break;
+    }
+    return s;
+}
+
+void lumasplit_rows(const lumasplit_setup& s, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows)
 {
     if (width == 0 || rows == 0)  // never walk up to 2^31 empty rows
         return;
-    if (group <= 1) {
-        group = 1;
-        if (rgb_stride == 3 * width && out_stride == 3 * width) {  // no groups, no gaps: one long row
-            width *= rows;
-            rows = 1;
-        }
+    if (s.group == 1 && rgb_stride == 3 * width && out_stride == 3 * width) {  // no groups, no gaps: one long row
+        width *= rows;
+        rows = 1;
     }
-    const lumasplit_setup s{c, group, lumasplit_integer_form(c)};
-    const row_function row = row_of(k);
     for (std::size_t y = 0; y < rows; ++y)
-        row(s, rgb + rgb_stride * y, out + out_stride * y, width);
+        s.row(s, rgb + rgb_stride * y, out + out_stride * y, width);
+}
+
+void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::size_t rgb_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows, std::size_t group, const double c[9])
+{
+    lumasplit_rows(lumasplit_setup_for(k, c, group), rgb, rgb_stride, out, out_stride, width, rows);
 }
 
 void lumasplit_rows(kernel k, const std::uint8_t* rgb, std::uint8_t* out, std::size_t width, std::size_t rows,

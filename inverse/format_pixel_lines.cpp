@@ -10,9 +10,9 @@ std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pi
 {
     char* p = out;
     for (std::size_t i = 0; i < pixels; ++i) {
-        // At most 12 characters and snprintf's terminating zero, formatted
-        // apart so that only the text reaches `out`.
-        char line[13];
+        // At most pixel_line_max characters and snprintf's terminating zero,
+        // formatted apart so that only the text reaches `out`.
+        char line[pixel_line_max + 1];
         const int n = std::snprintf(line, sizeof line, "%d %d %d\n", rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         for (int c = 0; c < n; ++c)
             *p++ = line[c];
@@ -20,25 +20,25 @@ std::size_t format_pixel_lines_reference(const std::uint8_t* rgb, std::size_t pi
     return static_cast<std::size_t>(p - out);
 }
 
-std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pixels, char* out)
+pixel_lines_function format_pixel_lines_for(kernel k)
 {
     switch (k) {
-    case kernel::reference: return format_pixel_lines_reference(rgb, pixels, out);
-    case kernel::portable: return format_pixel_lines_portable(rgb, pixels, out);
+    case kernel::reference: return format_pixel_lines_reference;
+#if LUMA_X86_KERNELS
+    case kernel::avx2: return format_pixel_lines_avx2;
+    case kernel::avx512: return format_pixel_lines_avx512;
+#else
     case kernel::avx2:
-#if LUMA_X86_KERNELS
-        return format_pixel_lines_avx2(rgb, pixels, out);
-#else
-        return format_pixel_lines_portable(rgb, pixels, out);
-#endif
     case kernel::avx512:
-#if LUMA_X86_KERNELS
-        return format_pixel_lines_avx512(rgb, pixels, out);
-#else
-        return format_pixel_lines_portable(rgb, pixels, out);
 #endif
+    case kernel::portable: return format_pixel_lines_portable;
     }
-    return 0;
+    return format_pixel_lines_portable;
+}
+
+std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pixels, char* out)
+{
+    return format_pixel_lines_for(k)(rgb, pixels, out);
 }
 
 }  // namespace luma

@@ -24,8 +24,9 @@ raster lumamerge(const std::uint8_t* ycc, int width, int height,
 
 // The size of the working buffer that write_pixel_listing takes: the caller
 // allocates it before anything is written, so the listing never fails for
-// want of memory after the image has gone out.
-inline constexpr std::size_t pixel_listing_buffer_bytes = (std::size_t{1} << 18) + 64;
+// want of memory after the image has gone out. It is one block of whole
+// lines, with no slack (inverse/listing_kernels.h says why none is needed).
+inline constexpr std::size_t pixel_listing_buffer_bytes = std::size_t{1} << 18;
 
 // Writes one line "R G B\n" for each pixel of an RGB raster, in raster order,
 // bytes exactly as printf("%d %d %d\n") gives them, in large blocks through

@@ -30,32 +30,45 @@ inline constexpr double inverse_matrix[9] = {
     1.0, 1.7722, 0.001,
 };
 
-// The transform with kernel set `k`: of `pixels` pixels one after another,
-// or of `rows` rows of `width` pixels, `ycc_stride` and `out_stride` bytes
-// apart (at least 3 * width). The stage walks the rows, once for every
-// kernel; the kernels below convert one row.
+// What the transform works out once and hands to every row: the matrix, its
+// integer form, and the row body that applies to it. It holds no pointer
+// into the caller's data, so one setup may serve any number of calls, on any
+// number of threads at once.
+struct lumamerge_setup {
+    double d[9];
+    integer_matrix m;  // integer_form(d)
+    void (*row)(const lumamerge_setup&, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
+};
+
+// The setup of kernel set `k` for the matrix d[0..8]: the row body of `k`
+// where it applies to this matrix, the reference row otherwise. A build
+// without the x86 kernels gives the portable body for their sets.
+lumamerge_setup lumamerge_setup_for(kernel k, const double d[9]);
+
+// The transform with s.row: of `rows` rows of `width` pixels, `ycc_stride`
+// and `out_stride` bytes apart (at least 3 * width), walked as one long row
+// where there are no gaps; or of `pixels` pixels one after another.
+void lumamerge_rows(const lumamerge_setup& s, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows);
+void lumamerge_pixels(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels);
+
+// The same with the setup built for this call alone.
 void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
                     std::size_t width, std::size_t rows, const double d[9]);
 
-// What the stage works out once for all the rows of a call and hands to
-// every row: the matrix and its integer form.
-struct lumamerge_setup {
-    const double* d;
-    integer_matrix m;  // integer_form(d)
-};
-
 // The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 
-// One row of `width` pixels on integer numerators (kernels/integer_matrix.h),
-// with the reference where one lands on a boundary; the reference for
-// matrices of another form.
+// The kernels' rows of `width` pixels on integer numerators
+// (kernels/integer_matrix.h), with the double evaluation where one lands on
+// a boundary. Each assumes what lumamerge_setup_for hands it only under:
+// s.m.usable.
 void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
 #if LUMA_X86_KERNELS
-// Call only where kernel_runs_here(kernel::avx2).
+// Also only where kernel_runs_here(kernel::avx2).
 void lumamerge_row_avx2(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
-// Call only where kernel_runs_here(kernel::avx512).
+// Also only where kernel_runs_here(kernel::avx512).
 void lumamerge_row_avx512(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width);
 #endif
 

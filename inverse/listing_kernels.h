@@ -18,17 +18,27 @@
 
 namespace luma {
 
-// The room `out` must have: 12 bytes a pixel, for the line "255 255 255\n".
-// The kernels store whole words that run past the text, but each store begins
-// where the text of its first sample begins, at most 4 bytes a sample from the
-// start, and is at most 4 bytes long for each sample whose text it holds, so
-// none ends past byte 12 * pixels: no slack is needed.
+// The longest line, "255 255 255\n", in bytes.
+inline constexpr std::size_t pixel_line_max = 12;
+
+// The room `out` must have: pixel_line_max bytes a pixel. The kernels store
+// whole words that run past the text, but each store begins where the text
+// of its first sample begins, at most 4 bytes a sample from the start, and
+// is at most 4 bytes long for each sample whose text it holds, so none ends
+// past byte pixel_line_max * pixels: no slack is needed.
 constexpr std::size_t pixel_lines_capacity(std::size_t pixels)
 {
-    return 12 * pixels;
+    return pixel_line_max * pixels;
 }
 
-// The listing with kernel set `k`.
+// A kernel's listing, as every body below takes it.
+using pixel_lines_function = std::size_t (*)(const std::uint8_t* rgb, std::size_t pixels, char* out);
+
+// The body of kernel set `k`, to be chosen once and called for every block; a
+// build without the x86 kernels gives the portable body for their sets.
+pixel_lines_function format_pixel_lines_for(kernel k);
+
+// The listing with kernel set `k`, through format_pixel_lines_for(k).
 std::size_t format_pixel_lines(kernel k, const std::uint8_t* rgb, std::size_t pixels, char* out);
 
 // snprintf for each pixel: the definition.

@@ -12,10 +12,6 @@ LUMA_AVX2 void lumamerge_row_avx2(const lumamerge_setup& s, const std::uint8_t* 
 {
     const integer_matrix& m = s.m;
     const double* const d = s.d;
-    if (!m.usable) {
-        lumamerge_pixels_reference(ycc, out, width, d);
-        return;
-    }
     // Per output sample r: N = (Y*k0 + Cb'*k1) + Cr'*k2, from the pairs
     // (Y, Cb') and (Cr', 0) of each pixel, with Cb' = Cb - 128, Cr' = Cr - 128.
     __m256i w01[3], w2[3];

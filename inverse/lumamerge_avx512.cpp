@@ -45,10 +45,6 @@ LUMA_AVX512 void lumamerge_row_avx512(const lumamerge_setup& s, const std::uint8
 {
     const integer_matrix& m = s.m;
     const double* const d = s.d;
-    if (!m.usable) {
-        lumamerge_pixels_reference(ycc, out, width, d);
-        return;
-    }
     // Per output sample r: N = (Y*k0 + Cb'*k1) + Cr'*k2 with Cb' = Cb - 128,
     // Cr' = Cr - 128, taken as (-128*(k1 + k2) + Y*k0 + Cb*k1) + Cr*k2 from
     // the pairs (Y, Cb) and (Cr, 0) of each pixel: the same integer.

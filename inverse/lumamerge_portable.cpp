@@ -78,9 +78,7 @@ constexpr tables inverse_tables = make_tables(inverse_form);
 
 void lumamerge_row_portable(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width)
 {
-    if (!s.m.usable)
-        lumamerge_pixels_reference(ycc, out, width, s.d);
-    else if (same_weights(s.m, inverse_form))
+    if (same_weights(s.m, inverse_form))
         transform_pixels(inverse_tables.t, s.m, ycc, out, width, s.d);
     else
         transform_with_own_tables(s.m, ycc, out, width, s.d);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Y/Cb/Cr to RGB over rows: the reference evaluation of lumamerge's colour
-// transform, and the stage that walks the rows with the chosen kernel.
+// transform, the choice of row body, made once per setup, and the stage that
+// walks the rows with it.
 #include "inverse/inverse_kernels.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <limits>
 
@@ -46,51 +48,64 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
 
 namespace {
 
-using row_function = void (*)(const lumamerge_setup&, const std::uint8_t*, std::uint8_t*, std::size_t);
-
 void reference_row(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t width)
 {
     lumamerge_pixels_reference(ycc, out, width, s.d);
 }
 
-// The row body of kernel set `k`; a build without the x86 kernels runs the
-// portable body for their sets.
-row_function row_of(kernel k)
-{
-    switch (k) {
-    case kernel::reference: return reference_row;
-    case kernel::portable: break;
-#if LUMA_X86_KERNELS
-    case kernel::avx2: return lumamerge_row_avx2;
-    case kernel::avx512: return lumamerge_row_avx512;
-#else
-    case kernel::avx2:
-    case kernel::avx512: break;
-#endif
-    }
-    return lumamerge_row_portable;
-}
-
 }  // namespace
 
-void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
-                    std::size_t width, std::size_t rows, const double d[9])
+lumamerge_setup lumamerge_setup_for(kernel k, const double d[9])
 {
-    if (width == 0 || rows == 0)
+    lumamerge_setup s{};
+    std::copy_n(d, 9, s.d);
+    s.m = integer_form(d);
+    s.row = reference_row;
+    // The kernels hold for four-decimal matrices: the reference takes the
+    // rest.
+    if (!s.m.usable)
+        return s;
+    switch (k) {
+    case kernel::reference: break;
+#if LUMA_X86_KERNELS
+    case kernel::avx2: s.row = lumamerge_row_avx2; break;
+    case kernel::avx512: s.row = lumamerge_row_avx512; break;
+#else
+    case kernel::avx2:
+    case kernel::avx512:
+#endif
+    case kernel::portable: s.row = lumamerge_row_portable; break;
+    }
+    return s;
+}
+
+void lumamerge_rows(const lumamerge_setup& s, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out,
+                    std::size_t out_stride, std::size_t width, std::size_t rows)
+{
+    if (width == 0 || rows == 0)  // never walk up to 2^31 empty rows
         return;
     if (ycc_stride == 3 * width && out_stride == 3 * width) {  // no gaps: one long row
         width *= rows;
         rows = 1;
     }
-    const lumamerge_setup s{d, integer_form(d)};
-    const row_function row = row_of(k);
     for (std::size_t y = 0; y < rows; ++y)
-        row(s, ycc + ycc_stride * y, out + out_stride * y, width);
+        s.row(s, ycc + ycc_stride * y, out + out_stride * y, width);
+}
+
+void lumamerge_pixels(const lumamerge_setup& s, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels)
+{
+    lumamerge_rows(s, ycc, 3 * pixels, out, 3 * pixels, pixels, 1);
+}
+
+void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, std::uint8_t* out, std::size_t out_stride,
+                    std::size_t width, std::size_t rows, const double d[9])
+{
+    lumamerge_rows(lumamerge_setup_for(k, d), ycc, ycc_stride, out, out_stride, width, rows);
 }
 
 void lumamerge_pixels(kernel k, const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9])
 {
-    lumamerge_rows(k, ycc, 3 * pixels, out, 3 * pixels, pixels, 1, d);
+    lumamerge_pixels(lumamerge_setup_for(k, d), ycc, out, pixels);
 }
 
 }  // namespace luma

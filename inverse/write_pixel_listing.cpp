@@ -7,23 +7,22 @@
 
 namespace {
 
-// The longest line is "255 255 255\n"; a block holds many of them and stays
-// small enough to be in cache when it is written out.
-constexpr std::size_t line_max = 12;
-constexpr std::size_t block_bytes = 1 << 18;
-static_assert(luma::pixel_lines_capacity(block_bytes / line_max) <= block_bytes);
-static_assert(block_bytes <= pixel_listing_buffer_bytes, "the caller's buffer holds a block");
+// A block holds many lines and stays small enough to be in cache when it is
+// written out; the caller's buffer is exactly one block, as the kernels need
+// no slack past the room of their lines.
+constexpr std::size_t block_bytes = pixel_listing_buffer_bytes;
+constexpr std::size_t block_pixels = block_bytes / luma::pixel_line_max;
+static_assert(luma::pixel_lines_capacity(block_pixels) <= block_bytes);
 
 }  // namespace
 
 void write_pixel_listing(ppm_output& out, const std::uint8_t* rgb, int width, int height, char* buffer)
 {
     const std::size_t pixels = raster_size(width, height) / 3;
-    const luma::kernel k = luma::kernel_chosen();
+    const luma::pixel_lines_function format = luma::format_pixel_lines_for(luma::kernel_chosen());
     // Whole blocks of lines that surely fit.
-    const std::size_t block_pixels = block_bytes / line_max;
     for (std::size_t i = 0; i < pixels; i += block_pixels) {
         const std::size_t n = std::min(block_pixels, pixels - i);
-        ppm_write(out, buffer, luma::format_pixel_lines(k, rgb + 3 * i, n, buffer));
+        ppm_write(out, buffer, format(rgb + 3 * i, n, buffer));
     }
 }

@@ -7,8 +7,10 @@
 // (AVX-512 F, BW, VL, VBMI, VBMI2 and VNNI, with AVX2). Tests, fuzz
 // targets and benchmarks run every stage with each kernel in kernels_built;
 // the tools and the library run each stage with kernel_chosen(). A new set is
-// one more enumerator here, one more case in each stage's switch, and one more
-// line in kernel_runs_here and kernel_chosen.
+// one more enumerator here, one more line in kernel_runs_here and
+// kernel_chosen, one more case in each stage's chooser (lumasplit_setup_for,
+// lumamerge_setup_for, format_pixel_lines_for), which alone decides where
+// its body applies, and its units; CONTRIBUTING.md lists the steps.
 #pragma once
 
 #include "luma_config.h"

@@ -6,8 +6,10 @@
 // unmapped page so that reading or writing past them faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -150,8 +152,10 @@ TEST_P(EachKernel, ShortRastersAtAPageEnd)
             if (bytes != 0)
                 std::memcpy(src.data(), in.data(), bytes);
             const std::string where = std::to_string(width) + "x" + std::to_string(rows);
+            // Groups of 3 are the reference's alone: the chooser must not
+            // hand them to a kernel's body.
             for (const named_matrix& m : forward_matrices)
-                for (std::size_t group : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+                for (std::size_t group : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
                     lumasplit_rows(kernel::reference, in.data(), want.data(), width, rows, group, m.m);
                     lumasplit_rows(GetParam(), src.data(), dst.data(), width, rows, group, m.m);
                     EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
@@ -162,12 +166,6 @@ TEST_P(EachKernel, ShortRastersAtAPageEnd)
                 lumamerge_pixels(GetParam(), src.data(), dst.data(), width * rows, m.m);
                 EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
                     << where << " inverse " << m.name;
-            }
-            for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-                coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
-                coldown_rows(GetParam(), src.data(), dst.data(), width, rows, group);
-                EXPECT_EQ(first_difference(in.data(), dst.data(), want.data(), width * rows), "")
-                    << where << " decimated by runs of " << group;
             }
         }
 }
@@ -192,12 +190,6 @@ TEST_P(EachKernel, InPlaceEqualsOutOfPlace)
         here = in;
         lumamerge_pixels(GetParam(), here.data(), here.data(), width * rows, m.m);
         EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "inverse " << m.name;
-    }
-    for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-        coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
-        here = in;
-        coldown_rows(GetParam(), here.data(), here.data(), width, rows, group);
-        EXPECT_EQ(first_difference(in.data(), here.data(), want.data(), width * rows), "") << "runs of " << group;
     }
 }
 
@@ -234,22 +226,29 @@ TEST_P(EachKernel, PaddedRowsEqualPackedRows)
     }
 }
 
-// Decimation over rows wider than a block, odd widths and many rows.
-TEST_P(EachKernel, DecimationOfLongAndOddRows)
+// A setup is built once for many calls (on several threads): it keeps its
+// own copy of the matrix, and the caller's may be gone.
+TEST_P(EachKernel, ASetupNeedsNotTheMatrixItWasBuiltFrom)
 {
-    constexpr std::size_t widths[] = {1000, 11001, 37, 48, 16, 17};
-    for (std::size_t width : widths) {
-        const std::size_t rows = 3000 / width + 3;
-        std::vector<std::uint8_t> in(3 * width * rows), want(in.size()), have(in.size());
-        for (std::size_t i = 0; i < in.size(); ++i)
-            in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
-        for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {
-            coldown_rows(kernel::reference, in.data(), want.data(), width, rows, group);
-            coldown_rows(GetParam(), in.data(), have.data(), width, rows, group);
-            EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), width * rows), "")
-                << width << " wide, runs of " << group;
-        }
+    const std::vector<std::uint8_t>& in = all_triples();
+    const std::size_t pixels = 1 << 16;
+    std::vector<std::uint8_t> want(3 * pixels), have(3 * pixels);
+    for (std::size_t group : {std::size_t{1}, std::size_t{4}}) {
+        double c[9];
+        std::memcpy(c, forward_matrix, sizeof c);
+        const lumasplit_setup s = lumasplit_setup_for(GetParam(), c, group);
+        std::fill(std::begin(c), std::end(c), 0.0);
+        lumasplit_rows(kernel::reference, in.data(), want.data(), pixels, 1, group, forward_matrix);
+        lumasplit_rows(s, in.data(), 3 * pixels, have.data(), 3 * pixels, pixels, 1);
+        EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), pixels), "") << "forward, runs of " << group;
     }
+    double d[9];
+    std::memcpy(d, inverse_matrix, sizeof d);
+    const lumamerge_setup s = lumamerge_setup_for(GetParam(), d);
+    std::fill(std::begin(d), std::end(d), 0.0);
+    lumamerge_pixels_reference(in.data(), want.data(), pixels, inverse_matrix);
+    lumamerge_pixels(s, in.data(), have.data(), pixels);
+    EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), pixels), "") << "inverse";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel, testing::ValuesIn(kernels_built),

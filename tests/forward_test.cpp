@@ -2,11 +2,13 @@
 // The forward colour transform and the two chroma decimators.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "forward/forward.h"
 #include "forward/forward_kernels.h"
+#include "tests/support/guarded_buffer.h"
 
 // The core's names, unqualified.
 using namespace luma;
@@ -121,6 +123,24 @@ TEST(Coldown, EveryRowIsDecimatedOnItsOwnAtEveryWidth)
             expect_decimated(in, quads.get(), width, height, 4);
             EXPECT_EQ(in, copy) << "input changed";
         }
+}
+
+// The stage itself, where coldown_422 and coldown_411 cannot take it: into
+// a buffer that ends against an unmapped page, and in place.
+TEST(Coldown, RowsEndAtAPageAndMayBeDecimatedInPlace)
+{
+    for (int width = 1; width <= 9; ++width)
+        for (int height = 1; height <= 3; ++height)
+            for (int group : {2, 4}) {
+                const std::vector<std::uint8_t> in = distinct_raster(width, height);
+                const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+                guarded_buffer src(in.size()), dst(in.size());
+                std::memcpy(src.data(), in.data(), in.size());
+                coldown_rows(kernel_chosen(), src.data(), dst.data(), w, h, static_cast<std::size_t>(group));
+                expect_decimated(in, dst.data(), width, height, group);
+                coldown_rows(kernel_chosen(), src.data(), src.data(), w, h, static_cast<std::size_t>(group));
+                expect_decimated(in, src.data(), width, height, group);
+            }
 }
 
 TEST(Coldown, ChromaPatternsOfOneRow)

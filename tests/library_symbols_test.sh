@@ -17,7 +17,7 @@ while read -r type name; do
 done < <("$nm" -D --defined-only "$shared" | awk '{print $2, $3}')
 # The archive's external definitions (upper-case types, and u for unique
 # globals), demangled; a guard variable or typeinfo belongs to the name it
-# names.
+# names, and an instance of a function template is the function.
 count=0
 while read -r name; do
     count=$((count + 1))
@@ -25,6 +25,7 @@ while read -r name; do
     name=${name#typeinfo for }
     name=${name#typeinfo name for }
     name=${name#vtable for }
+    name=${name#void }  # an instance of a function template names its return type first
     case "$name" in luma_* | luma::*) ;; *) echo "$static defines $name"; fail=1 ;; esac
 done < <("$nm" -C --defined-only "$static" | awk 'NF >= 3 && $2 ~ /^([A-Z]|u)$/ {$1 = ""; $2 = ""; sub(/^  /, ""); print}')
 if [ "$count" -eq 0 ]; then
