@@ -32,13 +32,3 @@ raster coldown_422(const std::uint8_t* ycc, int width, int height);
 // column 4k; a shorter last group takes those of its own first pixel. Y is
 // unchanged.
 raster coldown_411(const std::uint8_t* ycc, int width, int height);
-
-// The transform and the decimation in one pass, as the tool runs them: for
-// `group` 2 or 4 the bytes of coldown_422 or coldown_411 applied to the
-// result of lumasplit with the same matrix, for 1 those of lumasplit alone;
-// only the returned raster is written. Any other group throws
-// std::invalid_argument.
-raster lumasplit_decimated(const std::uint8_t* rgb, int width, int height, int group,
-                           double c0, double c1, double c2,
-                           double c3, double c4, double c5,
-                           double c6, double c7, double c8);

@@ -78,11 +78,6 @@ TEST(Lumasplit, EmptyAndNegativeSizes)
     EXPECT_THROW(coldown_422(none.data(), 5, -1), std::invalid_argument);
     EXPECT_THROW(coldown_411(none.data(), -5, -1), std::invalid_argument);
     EXPECT_THROW(coldown_422(none.data(), 2147483647, 2147483647), std::length_error);
-    const double* m = forward_matrix;
-    for (const int group : {0, 3, 8})
-        EXPECT_THROW(lumasplit_decimated(none.data(), 0, 0, group, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]),
-                     std::invalid_argument)
-            << "group " << group;
 }
 
 // A raster whose every sample is distinct (mod 256), so a copy from the wrong
