@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const driver_choice choice = choose_driver(data);
     driven d;
-    if (!drive(data + driver_choice_bytes, size - driver_choice_bytes, choice, inverse_stage(), d))
+    if (!drive(data + driver_choice_bytes, size - driver_choice_bytes, choice, inverse_stage(choice.kernel), d))
         return 0;
     const int w = d.width;
     const int h = d.height;

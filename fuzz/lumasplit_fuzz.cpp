@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = data[0] % 4;  // 0 stands for every mode without decimation
     const driver_choice choice = choose_driver(data + 1);
     driven d;
-    if (!drive(data + 1 + driver_choice_bytes, size - 1 - driver_choice_bytes, choice, forward_stage(mode), d))
+    if (!drive(data + 1 + driver_choice_bytes, size - 1 - driver_choice_bytes, choice, forward_stage(mode, choice.kernel), d))
         return 0;
     const int w = d.width;
     const int h = d.height;

@@ -58,12 +58,12 @@ struct driven {
 };
 
 // Reads the header of `data` (size bytes) and opens its raster from the
-// descriptor that `c` picks, as the tools do, then runs `stage` (with c's
+// descriptor that `c` picks, as the tools do, then runs `stage` (built with c's
 // kernel) through the stream driver into a memory file. Returns false where
 // the reader refused the input (its message checked). Once the raster is
 // open nothing may fail: the output is a memory file and the input is all
 // there.
-inline bool drive(const std::uint8_t* data, std::size_t size, const driver_choice& c, stream_stage stage, driven& d)
+inline bool drive(const std::uint8_t* data, std::size_t size, const driver_choice& c, const stream_stage& stage, driven& d)
 {
     const int in_fd = open_input(data, size, c.piped);
     if (in_fd < 0)
@@ -83,7 +83,6 @@ inline bool drive(const std::uint8_t* data, std::size_t size, const driver_choic
     d.height = src.height;
     const auto w = static_cast<std::size_t>(src.width);
     const auto h = static_cast<std::size_t>(src.height);
-    stage.kernel = c.kernel;
     const stream_plan plan = stream_plan_for(stage, w, h, false, c.block, c.listing_block);
     if (const std::string fault = stream_plan_fault(stage, w, h, plan); !fault.empty())
         fuzz_fail(("plan: " + fault).c_str());

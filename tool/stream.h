@@ -18,22 +18,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "forward/forward_kernels.h"
 #include "imageio/ppm.h"
+#include "inverse/inverse_kernels.h"
+#include "inverse/listing_kernels.h"
 #include "kernels/kernel.h"
 
 // What converts the blocks: lumasplit's transform with its sharing group
-// (1, 2 or 4), or lumamerge's transform followed by the listing.
+// (1, 2 or 4), or lumamerge's transform followed by the listing. Built once
+// per run, before any worker starts, and only read by them.
 struct stream_stage {
-    luma::kernel kernel = luma::kernel::reference;
     bool inverse = false;   // lumamerge: image, then the listing
     std::size_t group = 1;  // lumasplit: pixels that share their chroma
+    luma::lumasplit_setup split{};
+    luma::lumamerge_setup merge{};
+    luma::pixel_lines_function lines = nullptr;
 };
 
 // lumasplit's stage for sampling mode `mode` (2: pairs, 3: runs of four,
-// anything else full chroma), and lumamerge's, both with the kernel chosen
-// for this CPU.
-stream_stage forward_stage(int mode);
-stream_stage inverse_stage();
+// anything else full chroma), and lumamerge's, with kernel set `k` (by
+// default the one chosen for this CPU).
+stream_stage forward_stage(int mode, luma::kernel k = luma::kernel_chosen());
+stream_stage inverse_stage(luma::kernel k = luma::kernel_chosen());
 
 // How a run is cut: `image_blocks` blocks of at most `block` pixels, then
 // for lumamerge `listing_blocks` blocks of at most `listing_block` pixels.

@@ -29,15 +29,22 @@ std::size_t blocks_of(std::size_t count, std::size_t per_block)
 
 }  // namespace
 
-stream_stage forward_stage(int mode)
+stream_stage forward_stage(int mode, luma::kernel k)
 {
+    stream_stage s;
     // Any other mode, 1 included, keeps full chroma.
-    return stream_stage{luma::kernel_chosen(), false, std::size_t{mode == 2 ? 2u : mode == 3 ? 4u : 1u}};
+    s.group = mode == 2 ? 2 : mode == 3 ? 4 : 1;
+    s.split = luma::lumasplit_setup_for(k, luma::forward_matrix, s.group);
+    return s;
 }
 
-stream_stage inverse_stage()
+stream_stage inverse_stage(luma::kernel k)
 {
-    return stream_stage{luma::kernel_chosen(), true, 1};
+    stream_stage s;
+    s.inverse = true;
+    s.merge = luma::lumamerge_setup_for(k, luma::inverse_matrix);
+    s.lines = luma::format_pixel_lines_for(k);
+    return s;
 }
 
 stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::size_t height, bool lend,

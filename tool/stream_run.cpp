@@ -11,9 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "forward/forward_kernels.h"
-#include "inverse/inverse_kernels.h"
-#include "inverse/listing_kernels.h"
 
 namespace {
 
@@ -76,9 +73,9 @@ void convert_image(const run& r, std::size_t i, std::uint8_t* pixels, converted&
     // A block read from a file is converted where it was read.
     const std::uint8_t* from = ppm_raster_at(r.src, 3 * s.first, c.bytes, into);
     if (r.stage.inverse)
-        luma::lumamerge_pixels(r.stage.kernel, from, into, n, luma::inverse_matrix);
+        luma::lumamerge_pixels(r.stage.merge, from, into, n);
     else
-        luma::lumasplit_rows(r.stage.kernel, from, into, s.width, s.rows, r.stage.group, luma::forward_matrix);
+        luma::lumasplit_rows(r.stage.split, from, 3 * s.width, into, 3 * s.width, s.width, s.rows);
     c.copied = into;
 }
 
@@ -89,10 +86,10 @@ void convert_listing(const run& r, std::size_t j, const worker_buffers& b, conve
     // The listing from the input again, as no RGB raster is kept.
     std::uint8_t* const rgb = b.pixels.get();
     const std::uint8_t* ycc = ppm_raster_at(r.src, 3 * first, 3 * n, rgb);
-    luma::lumamerge_pixels(r.stage.kernel, ycc, rgb, n, luma::inverse_matrix);
+    luma::lumamerge_pixels(r.stage.merge, ycc, rgb, n);
     c.fresh = ppm_fresh_block(r.out, luma::pixel_lines_capacity(n));
     char* const text = c.fresh ? reinterpret_cast<char*>(c.fresh.get()) : b.text.get();
-    c.bytes = luma::format_pixel_lines(r.stage.kernel, rgb, n, text);
+    c.bytes = r.stage.lines(rgb, n, text);
     c.copied = text;
 }
 
