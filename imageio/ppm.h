@@ -156,7 +156,7 @@ bool ppm_lends_blocks(ppm_output& out) noexcept;
 // ppm_write_raster where ppm_lends_blocks(out); none (empty) where blocks are
 // better copied, or where the memory cannot be had, so that the caller copies
 // the block from a buffer it already holds.
-raster ppm_fresh_block(ppm_output& out, std::size_t bytes);
+raster ppm_fresh_raster(ppm_output& out, std::size_t bytes);
 
 // Writes the first `count` bytes of `pixels` to `out`. Into a pipe a raster
 // that is a mapping of its own (raster_is_mapped) is lent page by page

@@ -92,7 +92,7 @@ bool ppm_lends_blocks(ppm_output& out) noexcept
     return out.pipe && raster_huge_pages();
 }
 
-raster ppm_fresh_block(ppm_output& out, std::size_t bytes)
+raster ppm_fresh_raster(ppm_output& out, std::size_t bytes)
 {
     if (!ppm_lends_blocks(out))
         return raster();

@@ -68,7 +68,7 @@ void convert_image(const run& r, std::size_t i, std::uint8_t* pixels, converted&
     const stream_span s = stream_image_block(r.plan, i);
     const std::size_t n = s.width * s.rows;
     c.bytes = 3 * n;
-    c.fresh = ppm_fresh_block(r.out, c.bytes);
+    c.fresh = ppm_fresh_raster(r.out, c.bytes);
     std::uint8_t* const into = c.fresh ? c.fresh.get() : pixels;
     // A block read from a file is converted where it was read.
     const std::uint8_t* from = ppm_raster_at(r.src, 3 * s.first, c.bytes, into);
@@ -87,7 +87,7 @@ void convert_listing(const run& r, std::size_t j, const worker_buffers& b, conve
     std::uint8_t* const rgb = b.pixels.get();
     const std::uint8_t* ycc = ppm_raster_at(r.src, 3 * first, 3 * n, rgb);
     luma::lumamerge_pixels(r.stage.merge, ycc, rgb, n);
-    c.fresh = ppm_fresh_block(r.out, luma::pixel_lines_capacity(n));
+    c.fresh = ppm_fresh_raster(r.out, luma::pixel_lines_capacity(n));
     char* const text = c.fresh ? reinterpret_cast<char*>(c.fresh.get()) : b.text.get();
     c.bytes = r.stage.lines(rgb, n, text);
     c.copied = text;
