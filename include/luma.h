@@ -57,8 +57,15 @@ typedef enum luma_status {
 /* How Y/Cb/Cr keeps its chroma: every pixel its own (4:4:4), each pair of
  * pixels along a row that of its left pixel (4:2:2), or each group of four
  * along a row that of its first (4:1:1). A row's last pixels, when fewer,
- * share those of their own first. The values are the groups' lengths. */
+ * share those of their own first. The values are the groups' lengths.
+ * C lets a caller convert any int to it; C++ fixes its type as int (the
+ * size C gives it), so that the library holds every such value, and
+ * refuses the unknown ones. */
+#ifdef __cplusplus
+typedef enum luma_chroma : int {
+#else
 typedef enum luma_chroma {
+#endif
     LUMA_CHROMA_444 = 1,
     LUMA_CHROMA_422 = 2,
     LUMA_CHROMA_411 = 4

@@ -17,6 +17,7 @@
 #include "inverse/inverse_kernels.h"
 #include "luma.h"
 #include "tests/support/bytes.h"
+#include "tests/support/c_caller.h"
 #include "tests/support/header_cases.h"
 
 // The core's names, unqualified.
@@ -199,6 +200,8 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"destination stride shorter than a row", s, 24, d, 0, 8, 8, 1, LUMA_INVALID_ARGUMENT},
         {"runs of 3", s, 24, d, 24, 8, 8, 3, LUMA_INVALID_ARGUMENT},
         {"runs of 0", s, 24, d, 24, 8, 8, 0, LUMA_INVALID_ARGUMENT},
+        {"runs of 8", s, 24, d, 24, 8, 8, 8, LUMA_INVALID_ARGUMENT},
+        {"runs of -1", s, 24, d, 24, 8, 8, -1, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row", s, 24, s + 24, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row, destination first", s + 24, 24, s, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"same start, other stride", s, 24, s, 48, 8, 4, 1, LUMA_INVALID_ARGUMENT},
@@ -228,9 +231,8 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
     const std::vector<std::uint8_t> untouched = dst;
     const std::vector<std::uint8_t> source = src;
     for (const auto& c : cases) {
-        EXPECT_EQ(luma_rgb_to_ycc(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height,
-                                  static_cast<luma_chroma>(c.chroma)),
-                  c.want)
+        // From C, which converts any int to luma_chroma.
+        EXPECT_EQ(c_rgb_to_ycc(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height, c.chroma), c.want)
             << c.name << " (forward)";
         if (c.chroma == 1) {
             EXPECT_EQ(luma_ycc_to_rgb(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height), c.want)
@@ -238,6 +240,12 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         }
         EXPECT_TRUE(dst == untouched && src == source) << c.name << ": a buffer changed";
     }
+}
+
+// A C caller and the library's C++ definitions pass a chroma of one size.
+TEST(Library, ChromaIsOneSizeInCAndCxx)
+{
+    EXPECT_EQ(c_chroma_size, sizeof(luma_chroma));
 }
 
 std::string printf_lines(const std::uint8_t* rgb, std::size_t pixels)
