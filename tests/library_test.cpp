@@ -213,6 +213,12 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
          LUMA_INVALID_ARGUMENT},
         {"stride -24, converted", s, std::size_t{0} - 24, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"stride 2^63, negative as ptrdiff_t", s, std::size_t{1} << 63, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        // One row spans 3 * width bytes whatever the stride: only the stride's
+        // own check refuses it.
+        {"stride -24, converted, one row", s, std::size_t{0} - 24, d, 24, 8, 1, 1, LUMA_INVALID_ARGUMENT},
+        {"destination stride -24, converted", s, 24, d, std::size_t{0} - 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"destination stride -24, converted, one row", s, 24, d, std::size_t{0} - 24, 8, 1, 1,
+         LUMA_INVALID_ARGUMENT},
         {"two rows beyond PTRDIFF_MAX", s, max_stride, d, 24, 8, 2, 1, LUMA_TOO_LARGE},
         {"rows beyond PTRDIFF_MAX", s, max_stride / 4, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
         {"widest rows beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
