@@ -111,7 +111,8 @@ LUMA_API size_t luma_listing_capacity(size_t pixels);
  * `out`, which must have room for luma_listing_capacity(pixels) bytes (what
  * lies past the text is used as scratch), and their length to `*written`.
  * No terminating zero; LUMA_TOO_LARGE when that room would exceed
- * PTRDIFF_MAX bytes. To format an image in pieces, call it with successive
+ * PTRDIFF_MAX bytes, or out_size bytes from `out` run past the end of the
+ * address space. To format an image in pieces, call it with successive
  * runs of its pixels (a row, or a block of rows of a padded frame) and put
  * the texts one after another. `rgb` and `out` must not overlap. */
 LUMA_API luma_status luma_format_listing(const uint8_t* rgb, size_t pixels, char* out, size_t out_size,

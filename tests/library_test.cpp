@@ -297,6 +297,9 @@ TEST(Library, ListingRefusals)
     std::uint8_t* const rgb = area + 24;
     const auto at = [&](std::ptrdiff_t offset) { return reinterpret_cast<char*>(rgb + offset); };
     char text[24];
+    // 30 bytes from the last address, where nothing is mapped: a call that
+    // wrote there would fault.
+    char* const top = reinterpret_cast<char*>(UINTPTR_MAX - 30);
     std::size_t written = 99;
     constexpr auto max_pixels = static_cast<std::size_t>(PTRDIFF_MAX) / 12;  // the most whose room can exist
     const struct {
@@ -317,6 +320,8 @@ TEST(Library, ListingRefusals)
         {"room beyond PTRDIFF_MAX", rgb, max_pixels + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
         {"room of at most PTRDIFF_MAX, one byte short", rgb, max_pixels, text, 12 * max_pixels - 1, &written,
          LUMA_BUFFER_TOO_SMALL},
+        {"text running past the last address", rgb, 10, top, 1000, &written, LUMA_TOO_LARGE},
+        {"room running past the last address", rgb, 2, top, 1000, &written, LUMA_TOO_LARGE},
         {"text over the pixels", rgb, 2, at(0), 24, &written, LUMA_INVALID_ARGUMENT},
         {"text from inside the pixels' second third", rgb, 2, at(2), 24, &written, LUMA_INVALID_ARGUMENT},
         {"text from the pixels' last byte", rgb, 2, at(5), 24, &written, LUMA_INVALID_ARGUMENT},
