@@ -36,6 +36,8 @@ extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t 
         return LUMA_TOO_LARGE;
     if (in < to + need && to < in + 3 * pixels)
         return LUMA_INVALID_ARGUMENT;
-    *written = luma::format_pixel_lines(luma::kernel_chosen(), rgb, pixels, out);
+    // The chooser the tools' listing takes its body from, for the same set.
+    const luma::pixel_lines_function lines = luma::format_pixel_lines_for(luma::kernel_chosen());
+    *written = lines(rgb, pixels, out);
     return LUMA_OK;
 }
