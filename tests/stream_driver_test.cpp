@@ -267,7 +267,7 @@ TEST(StreamWorkers, LumaThreadsIsAWholeNumberFrom1To8)
         EXPECT_EQ(stream_workers_asked(c.setting), c.asked) << "LUMA_THREADS=\"" << c.setting << "\"";
 }
 
-TEST(StreamWorkers, UnsetTheyAreTheCpusAllowedUpToFour)
+TEST(StreamWorkers, UnsetTheyAreTheCpusAllowedUpToTheMost)
 {
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
@@ -277,7 +277,7 @@ TEST(StreamWorkers, UnsetTheyAreTheCpusAllowedUpToFour)
             cpus.push_back(cpu);
     // The first k CPUs allowed, on a thread of its own so that the test's
     // own mask stays as it is.
-    for (std::size_t k = 1; k <= std::min<std::size_t>(cpus.size(), 6); ++k) {
+    for (std::size_t k = 1; k <= std::min<std::size_t>(cpus.size(), stream_workers_max + 1); ++k) {
         unsigned unset = 0;
         unsigned empty = 0;
         std::thread([&] {
@@ -290,7 +290,7 @@ TEST(StreamWorkers, UnsetTheyAreTheCpusAllowedUpToFour)
                 empty = stream_workers_asked("");
             }
         }).join();
-        const auto want = static_cast<unsigned>(std::min<std::size_t>(k, stream_workers_default));
+        const auto want = static_cast<unsigned>(std::min<std::size_t>(k, stream_workers_max));
         EXPECT_EQ(unset, want) << k << " CPUs allowed, LUMA_THREADS unset";
         EXPECT_EQ(empty, want) << k << " CPUs allowed, LUMA_THREADS empty";
     }
@@ -302,15 +302,22 @@ TEST(StreamWorkers, AFewBlocksRunOnOneUnlessAskedFor)
         unsigned asked;
         std::size_t blocks;
         bool explicit_setting;
+        bool lend;
         unsigned workers;
     } cases[] = {
         // Asked for: as many as asked, but every worker a block.
-        {8, 3, true, 3}, {8, 1, true, 1}, {8, 0, true, 1}, {2, 100, true, 2}, {8, 8, true, 8},
+        {8, 3, true, false, 3}, {8, 1, true, false, 1}, {8, 0, true, false, 1}, {2, 100, true, false, 2},
+        {8, 8, true, false, 8}, {8, 1000, true, true, 8},
         // Not asked for: one below 4 blocks, then a worker for every 2 blocks.
-        {4, 0, false, 1}, {4, 1, false, 1}, {4, 3, false, 1}, {4, 4, false, 2}, {4, 5, false, 2},
-        {4, 7, false, 3}, {4, 8, false, 4}, {4, 1000, false, 4}, {1, 1000, false, 1},
+        {4, 0, false, false, 1}, {4, 1, false, false, 1}, {4, 3, false, false, 1}, {4, 4, false, false, 2},
+        {4, 5, false, false, 2}, {4, 7, false, false, 3}, {4, 8, false, false, 4}, {4, 1000, false, false, 4},
+        {1, 1000, false, false, 1},
+        // ... and no more than the most for copied blocks, or for lent ones.
+        {8, 1000, false, false, stream_workers_copying}, {8, 1000, false, true, stream_workers_lending},
+        {3, 1000, false, true, 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stream_workers_for(c.asked, c.blocks, c.explicit_setting), c.workers)
-            << c.asked << " asked" << (c.explicit_setting ? " by LUMA_THREADS" : "") << ", " << c.blocks << " blocks";
+        EXPECT_EQ(stream_workers_for(c.asked, c.blocks, c.explicit_setting, c.lend), c.workers)
+            << c.asked << " asked" << (c.explicit_setting ? " by LUMA_THREADS" : "") << ", " << c.blocks << " blocks"
+            << (c.lend ? ", lent" : "");
 }

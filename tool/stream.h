@@ -79,21 +79,25 @@ stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::s
 stream_span stream_image_block(const stream_plan& plan, std::size_t i);
 
 // The most workers a run takes, and how many it takes when LUMA_THREADS does
-// not say: past a few, the page cache's read bandwidth and the lent block of
-// every worker cost more than they give.
+// not say: blocks copied out gain up to about six, past which the page
+// cache's read bandwidth is spent; blocks lent to a pipe gain no more past
+// four, and each worker holds a 2 MiB block in flight.
 inline constexpr unsigned stream_workers_max = 8;
-inline constexpr unsigned stream_workers_default = 4;
+inline constexpr unsigned stream_workers_copying = 6;
+inline constexpr unsigned stream_workers_lending = 4;
 
 // The workers asked for: `setting` (LUMA_THREADS; null or empty when unset)
 // as a whole number from 1 to stream_workers_max, or with none set the CPUs
-// this process may run on (its affinity mask), at most
-// stream_workers_default. Returns 0 for a setting that is no such number.
+// this process may run on (its affinity mask), at most stream_workers_max.
+// Returns 0 for a setting that is no such number.
 unsigned stream_workers_asked(const char* setting) noexcept;
 
 // The workers a plan of `blocks` blocks gets out of `asked`: every worker
-// needs a block, and an image of a few blocks gains nothing from threads
-// unless the setting asked for them (`explicit_setting`).
-unsigned stream_workers_for(unsigned asked, std::size_t blocks, bool explicit_setting) noexcept;
+// needs a block; unless the setting asked for them (`explicit_setting`), an
+// image of a few blocks gains nothing from threads, and a run takes at most
+// stream_workers_copying, or stream_workers_lending where it lends its
+// blocks (`lend`).
+unsigned stream_workers_for(unsigned asked, std::size_t blocks, bool explicit_setting, bool lend) noexcept;
 
 // Writes the P6 header and every block of `src` through `stage` to `out` as
 // `plan` cuts them (made for src's size and for whether `out` lends blocks,

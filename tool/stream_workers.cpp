@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 namespace {
 
 // The CPUs this process may run on: `taskset` and cgroup cpusets narrow the
@@ -24,7 +26,7 @@ unsigned stream_workers_asked(const char* setting) noexcept
 {
     if (setting == nullptr || *setting == '\0') {
         const unsigned cpus = cpus_allowed();
-        return cpus < stream_workers_default ? cpus : stream_workers_default;
+        return cpus < stream_workers_max ? cpus : stream_workers_max;
     }
     // Digits only: no sign, no space, no suffix.
     unsigned n = 0;
@@ -38,11 +40,13 @@ unsigned stream_workers_asked(const char* setting) noexcept
     return n;
 }
 
-unsigned stream_workers_for(unsigned asked, std::size_t blocks, bool explicit_setting) noexcept
+unsigned stream_workers_for(unsigned asked, std::size_t blocks, bool explicit_setting, bool lend) noexcept
 {
     // Starting a thread costs about as much as converting a block; an image
     // of a few blocks is done sooner on one.
     std::size_t most = explicit_setting ? blocks : blocks < 4 ? 1 : blocks / 2;
+    if (!explicit_setting)
+        most = std::min<std::size_t>(most, lend ? stream_workers_lending : stream_workers_copying);
     if (most > asked)
         most = asked;
     return most == 0 ? 1 : static_cast<unsigned>(most);

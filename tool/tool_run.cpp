@@ -43,7 +43,7 @@ void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
     const stream_plan plan = stream_plan_for(stage, static_cast<std::size_t>(header.width),
                                              static_cast<std::size_t>(header.height), ppm_lends_blocks(standard_output));
     stream_run(src, standard_output, stage, plan,
-               stream_workers_for(asked, plan.image_blocks + plan.listing_blocks, explicit_setting));
+               stream_workers_for(asked, plan.image_blocks + plan.listing_blocks, explicit_setting, plan.lend));
 }
 
 // Reached when an exception cannot be allocated: the C++ runtime then
