@@ -77,6 +77,15 @@ void coldown_rows(kernel k, const std::uint8_t* in, std::uint8_t* out, std::size
 // `pixels` pixels of one row from the start of a group.
 void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels, std::size_t group,
                                 const double c[9]);
+// The reference for the pixels of a kernel's step that lie on a boundary
+// (kernels/integer_matrix.h), over the kernel's results for the step's
+// `pixels` pixels at `out`, from the start of a group: each pixel j whose
+// bit j of `flagged` is set takes its Y from the doubles and, where it
+// starts a group, the Cb and Cr that the rest of its group takes too (a
+// later pixel's own chroma is never used), from the step's samples at `rgb`
+// (a copy, where the kernel's store has covered them in place).
+void lumasplit_flagged_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels,
+                                 std::uint32_t flagged, std::size_t group, const double c[9]);
 // The kernels' rows of `width` pixels, on integer numerators with the double
 // evaluation where they land on a boundary (kernels/integer_matrix.h). Each
 // assumes what lumasplit_setup_for hands it only under: s.m.usable, and

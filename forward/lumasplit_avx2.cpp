@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // lumasplit's colour transform eight pixels at a time with AVX2, on integer
-// numerators (kernels/integer_matrix.h), with the reference evaluating every
-// block of eight in which a numerator lands on a boundary.
+// numerators (kernels/integer_matrix.h), with the reference evaluating each
+// pixel whose numerator lands on a boundary.
 #include "forward/forward_kernels.h"
 #include "kernels/avx2_pixels.h"
 
@@ -9,7 +9,7 @@ namespace luma {
 namespace {
 
 // Chroma lanes of a group's later pixels from its first: groups of 2 or 4 start
-// at pixels 0 and 4 of a block, as blocks start at multiples of 8 in a row.
+// at pixels 0 and 4 of a step, as steps start at multiples of 8 in a row.
 template <std::size_t group>
 LUMA_AVX2 __m256i share(__m256i v)
 {
@@ -21,11 +21,17 @@ LUMA_AVX2 __m256i share(__m256i v)
         return v;
 }
 
-}  // namespace
-
+// Steps of eight pixels from x on, each stored, up to the first in which a
+// pixel has a numerator on a boundary or the row's last whole step; returns
+// where it stopped: at that step, with its pixels on a boundary in
+// `flagged`, one bit each, and in `samples` its samples, which in place the
+// store has covered; or after the last whole step, with `flagged` 0. No
+// call inside: across a call the constants would leave the registers, and
+// the loop would grow.
 template <std::size_t group>
-LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* src, std::uint8_t* dst,
-                                  std::size_t width)
+LUMA_AVX2 std::size_t steps_until_flagged(const lumasplit_setup& s, const std::uint8_t* src, std::uint8_t* dst,
+                                          std::size_t x, std::size_t width, std::uint32_t& flagged,
+                                          std::uint8_t (&samples)[24])
 {
     const integer_matrix& m = s.m;
     // Per output sample r: N = (R*k0 + G*k1) + (B*k2 + 128*off), from the
@@ -41,7 +47,6 @@ LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* 
     const __m256i pairs_01 = avx2_control_vector(avx2_pairs_01);
     const __m256i pairs_2 = avx2_control_vector(avx2_pairs_2);
 
-    std::size_t x = 0;
     for (; x + 8 <= width; x += 8) {
         const __m256i v = avx2_load8(src + 3 * x);
         const __m256i a = _mm256_shuffle_epi8(v, pairs_01);
@@ -50,17 +55,39 @@ LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* 
         for (int r = 0; r < 3; ++r)
             q[r] = avx2_quotient(_mm256_add_epi32(_mm256_madd_epi16(a, w01[r]), _mm256_madd_epi16(b, w2[r])),
                                  multiple[r]);
+        avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
         // Boundaries are rare: look at the samples only when a numerator is a
         // multiple of 10000.
         const __m256i multiples = _mm256_or_si256(multiple[0], _mm256_or_si256(multiple[1], multiple[2]));
         if (!_mm256_testz_si256(multiples, multiples)) {
             const __m256i boundary = _mm256_andnot_si256(avx2_exact_pixels(a, inexact_01, b, inexact_2), multiples);
             if (!_mm256_testz_si256(boundary, boundary)) {
-                lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, 8, group, s.c);
-                continue;
+                flagged = avx2_lanes(boundary);
+                avx2_unload8(samples, v);
+                return x;
             }
         }
-        avx2_store8(dst + 3 * x, q[0], share<group>(q[1]), share<group>(q[2]));
+    }
+    flagged = 0;
+    return x;
+}
+
+}  // namespace
+
+template <std::size_t group>
+LUMA_AVX2 void lumasplit_row_avx2(const lumasplit_setup& s, const std::uint8_t* src, std::uint8_t* dst,
+                                  std::size_t width)
+{
+    std::size_t x = 0;
+    for (;;) {
+        std::uint32_t flagged;
+        std::uint8_t samples[24];
+        x = steps_until_flagged<group>(s, src, dst, x, width, flagged, samples);
+        if (flagged == 0)
+            break;
+        // The doubles decide the pixels on a boundary alone.
+        lumasplit_flagged_reference(samples, dst + 3 * x, 8, flagged, group, s.c);
+        x += 8;
     }
     // The last pixels of the row start a group too.
     lumasplit_pixels_reference(src + 3 * x, dst + 3 * x, width - x, group, s.c);

@@ -54,12 +54,40 @@ std::uint8_t sample(std::int64_t fixed)
     return static_cast<std::uint8_t>(fixed >> 32);
 }
 
-bool all_exact(const tables& n, const std::uint8_t* s, std::size_t pixels)
+// A group at s with a numerator near an integer (rare), into d: the doubles
+// decide each pixel whose numerator lies on a boundary that a non-integer
+// weight meets, where only the first pixel's chroma counts, and the
+// integers the rest. The numerators are worked out again here: handed over,
+// they would have to sit in memory for every group. Nothing of the group is
+// stored before its samples are read, so this holds in place too.
+template <std::size_t group>
+[[gnu::noinline]] void group_on_boundary(const tables& n, const std::uint8_t* s, std::uint8_t* d, std::size_t pixels,
+                                         const double c[9])
 {
-    for (std::size_t j = 0; j < pixels; ++j)
-        if (!n.exact(s[3 * j], s[3 * j + 1], s[3 * j + 2]))
-            return false;
-    return true;
+    const std::int64_t cb = n.row(1, s[0], s[1], s[2]);
+    const std::int64_t cr = n.row(2, s[0], s[1], s[2]);
+    std::uint8_t chroma[2] = {sample(cb), sample(cr)};
+    const bool chroma_boundary = decimal_fixed_point_near_integer(cb) || decimal_fixed_point_near_integer(cr);
+    std::uint8_t y[group];
+    for (std::size_t j = 0; j < pixels; ++j) {
+        const std::int64_t luma = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
+        y[j] = sample(luma);
+        const bool boundary = decimal_fixed_point_near_integer(luma) || (j == 0 && chroma_boundary);
+        if (!boundary || n.exact(s[3 * j], s[3 * j + 1], s[3 * j + 2]))
+            continue;
+        std::uint8_t exact[3];
+        lumasplit_pixels_reference(s + 3 * j, exact, 1, 1, c);
+        y[j] = exact[0];
+        if (j == 0) {
+            chroma[0] = exact[1];
+            chroma[1] = exact[2];
+        }
+    }
+    for (std::size_t j = 0; j < pixels; ++j) {
+        d[3 * j] = y[j];
+        d[3 * j + 1] = chroma[0];
+        d[3 * j + 2] = chroma[1];
+    }
 }
 
 // Inlined into each caller, so that the tables' address is known there (the
@@ -74,8 +102,7 @@ template <std::size_t group>
         const std::size_t pixels = std::min(group, width - x);
         const std::uint8_t* s = src + 3 * x;
         std::uint8_t* d = dst + 3 * x;
-        // Every numerator before any store, so that the reference can still
-        // read the samples (`d` may be `s`: in place).
+        // Every numerator before any store (`d` may be `s`: in place).
         const std::uint8_t r0 = s[0], g0 = s[1], b0 = s[2];
         const std::int64_t cb = n.row(1, r0, g0, b0);
         const std::int64_t cr = n.row(2, r0, g0, b0);
@@ -85,9 +112,8 @@ template <std::size_t group>
             luma[j] = n.row(0, s[3 * j], s[3 * j + 1], s[3 * j + 2]);
             boundary |= decimal_fixed_point_near_integer(luma[j]);
         }
-        // Rare: look at the samples only then.
-        if (boundary && !all_exact(n, s, pixels)) {
-            lumasplit_pixels_reference(s, d, pixels, group, c);
+        if (boundary) {
+            group_on_boundary<group>(n, s, d, pixels, c);
             continue;
         }
         for (std::size_t j = 0; j < pixels; ++j) {

@@ -5,6 +5,7 @@
 #include "forward/forward_kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <limits>
 
@@ -40,6 +41,23 @@ void lumasplit_pixels_reference(const std::uint8_t* rgb, std::uint8_t* out, std:
         const double cr = ((r * c[6] + g * c[7]) + b * c[8]) + 128.0;
         out[p + 1] = static_cast<std::uint8_t>(static_cast<int>(cb));
         out[p + 2] = static_cast<std::uint8_t>(static_cast<int>(cr));
+    }
+}
+
+void lumasplit_flagged_reference(const std::uint8_t* rgb, std::uint8_t* out, std::size_t pixels,
+                                 std::uint32_t flagged, std::size_t group, const double c[9])
+{
+    for (; flagged != 0; flagged &= flagged - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(flagged));
+        std::uint8_t exact[3];
+        lumasplit_pixels_reference(rgb + 3 * j, exact, 1, 1, c);
+        out[3 * j] = exact[0];
+        if (j % group != 0)
+            continue;
+        for (std::size_t i = j; i < j + group && i < pixels; ++i) {
+            out[3 * i + 1] = exact[1];
+            out[3 * i + 2] = exact[2];
+        }
     }
 }
 

@@ -60,6 +60,13 @@ void lumamerge_rows(kernel k, const std::uint8_t* ycc, std::size_t ycc_stride, s
 // The plain per-pixel evaluation in doubles that defines the results.
 void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std::size_t pixels, const double d[9]);
 
+// The reference for the pixels of a kernel's step that lie on a boundary
+// (kernels/integer_matrix.h), over the kernel's results for the step at
+// `out`: each pixel j whose bit j of `flagged` is set is evaluated in
+// doubles from the step's samples at `ycc` (a copy, where the kernel's store
+// has covered them in place).
+void lumamerge_flagged_reference(const std::uint8_t* ycc, std::uint8_t* out, std::uint32_t flagged, const double d[9]);
+
 // The kernels' rows of `width` pixels on integer numerators
 // (kernels/integer_matrix.h), with the double evaluation where one lands on
 // a boundary. Each assumes what lumamerge_setup_for hands it only under:

@@ -32,6 +32,30 @@ constexpr integer_matrix inverse_form = integer_form(inverse_matrix);
 static_assert(inverse_form.usable);
 constexpr tables inverse_tables = make_tables(inverse_form);
 
+// The integer part rounds down: below 0 it is at most -1, and from 255 up
+// at least 255, so clamping it gives the sample.
+std::uint8_t sample(std::int64_t fixed)
+{
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(fixed >> 32, 0, 255));
+}
+
+// A pixel with a numerator near an integer (rare), into out: the doubles
+// decide, unless every term is exact (see kernels/integer_matrix.h).
+// Nothing of the pixel is stored before its samples are read, so this holds
+// in place too.
+[[gnu::noinline]] void pixel_on_boundary(const integer_matrix& m, const std::uint8_t* s, std::uint8_t* out,
+                                         std::int64_t v0, std::int64_t v1, std::int64_t v2, const double d[9])
+{
+    const bool exact = (!m.inexact[0] || s[0] == 0) && (!m.inexact[1] || s[1] == 128) && (!m.inexact[2] || s[2] == 128);
+    if (!exact) {
+        lumamerge_pixels_reference(s, out, 1, d);
+        return;
+    }
+    out[0] = sample(v0);
+    out[1] = sample(v1);
+    out[2] = sample(v2);
+}
+
 // Inlined into each caller, so that the tables' address is known there (the
 // static ones, or a frame's own): passed as a pointer instead, every lookup
 // costs an address computation, and the kernel measurably slows.
@@ -47,19 +71,11 @@ constexpr tables inverse_tables = make_tables(inverse_form);
                                    t[6][y] + t[7][cb] + t[8][cr]};
         if (decimal_fixed_point_near_integer(v[0]) || decimal_fixed_point_near_integer(v[1])
             || decimal_fixed_point_near_integer(v[2])) {
-            // The doubles decide, unless every term is exact (see
-            // kernels/integer_matrix.h). Nothing is stored yet, so this
-            // holds in place too.
-            const bool exact = (!m.inexact[0] || y == 0) && (!m.inexact[1] || cb == 128) && (!m.inexact[2] || cr == 128);
-            if (!exact) {
-                lumamerge_pixels_reference(s, out + 3 * i, 1, d);
-                continue;
-            }
+            pixel_on_boundary(m, s, out + 3 * i, v[0], v[1], v[2], d);
+            continue;
         }
-        // The integer part rounds down: below 0 it is at most -1, and from
-        // 255 up at least 255, so clamping it gives the sample.
         for (std::size_t r = 0; r < 3; ++r)
-            out[3 * i + r] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v[r] >> 32, 0, 255));
+            out[3 * i + r] = sample(v[r]);
     }
 }
 

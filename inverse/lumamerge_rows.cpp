@@ -5,6 +5,7 @@
 #include "inverse/inverse_kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <limits>
 
@@ -43,6 +44,14 @@ void lumamerge_pixels_reference(const std::uint8_t* ycc, std::uint8_t* out, std:
         out[p] = clamp_to_sample((y * d[0] + cb * d[1]) + cr * d[2]);
         out[p + 1] = clamp_to_sample((y * d[3] + cb * d[4]) + cr * d[5]);
         out[p + 2] = clamp_to_sample((y * d[6] + cb * d[7]) + cr * d[8]);
+    }
+}
+
+void lumamerge_flagged_reference(const std::uint8_t* ycc, std::uint8_t* out, std::uint32_t flagged, const double d[9])
+{
+    for (; flagged != 0; flagged &= flagged - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(flagged));
+        lumamerge_pixels_reference(ycc + 3 * j, out + 3 * j, 1, d);
     }
 }
 

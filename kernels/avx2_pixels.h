@@ -73,6 +73,14 @@ LUMA_AVX2 inline __m256i avx2_load8(const std::uint8_t* src)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+// The eight pixels of a vector from avx2_load8 back as 24 bytes at dst,
+// writing nothing past them.
+LUMA_AVX2 inline void avx2_unload8(std::uint8_t* dst, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm256_extracti128_si256(v, 1));
+}
+
 // Eight samples of each channel (one per 32-bit lane), each clamped to
 // 0..255, stored as eight pixels (24 bytes) at dst, writing nothing past them.
 LUMA_AVX2 inline void avx2_store8(std::uint8_t* dst, __m256i s0, __m256i s1, __m256i s2)
@@ -109,6 +117,12 @@ LUMA_AVX2 inline __m256i avx2_exact_pixels(__m256i a, __m256i mask_a, __m256i b,
 {
     const __m256i kept = _mm256_or_si256(_mm256_and_si256(a, mask_a), _mm256_and_si256(b, mask_b));
     return _mm256_cmpeq_epi32(kept, _mm256_setzero_si256());
+}
+
+// Bit j set where 32-bit lane j is all ones, as a boundary mask has them.
+LUMA_AVX2 inline std::uint32_t avx2_lanes(__m256i mask)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(mask)));
 }
 
 }  // namespace
