@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr std::size_t page_bytes = 4096;
 constexpr std::size_t cache_line = 64;
 
 // What the workers share: whose turn it is to write, and the first failure.
@@ -29,9 +30,23 @@ struct turns {
 // A worker's own memory, had before the first byte goes out: a block read
 // from a file and converted in place, and the listing's text. Where a block
 // cannot have fresh pages to lend, it is converted here and copied.
+// A worker's buffers start on a page, so that a block can be placed in them
+// at the offset it has in the output.
+struct page_aligned_delete {
+    void operator()(void* p) const noexcept { ::operator delete[](p, std::align_val_t{page_bytes}); }
+};
+template <typename T>
+using page_aligned = std::unique_ptr<T[], page_aligned_delete>;
+
+template <typename T>
+page_aligned<T> page_aligned_new(std::size_t count) noexcept
+{
+    return page_aligned<T>(static_cast<T*>(::operator new[](count * sizeof(T), std::align_val_t{page_bytes}, std::nothrow)));
+}
+
 struct worker_buffers {
-    std::unique_ptr<std::uint8_t[]> pixels;
-    std::unique_ptr<char[]> text;
+    page_aligned<std::uint8_t> pixels;
+    page_aligned<char> text;
 };
 
 struct run {
@@ -71,9 +86,10 @@ void convert_image(const run& r, std::size_t i, std::uint8_t* pixels, converted&
     const std::size_t n = s.width * s.rows;
     c.bytes = 3 * n;
     c.fresh = ppm_fresh_raster(r.out, c.bytes);
-    // Copied into a file, a block goes from the place in a cache line where it
-    // lands: the kernel copies twice as fast between equal alignments (a
-    // photo into tmpfs: 1.6x cat's time misaligned by the header, 1.0x so).
+    // A copied block goes out from the place in a cache line where it lands
+    // in the output: the kernel copies into a file far faster between equal
+    // alignments (a photo into tmpfs took 1.7x cat's time shifted by the
+    // header, 1.05x so).
     std::uint8_t* const into = c.fresh ? c.fresh.get() : pixels + (r.plan.out_start + 3 * s.first) % cache_line;
     // A block read from a file is converted where it was read.
     const std::uint8_t* from = ppm_raster_at(r.src, 3 * s.first, c.bytes, into);
@@ -159,9 +175,9 @@ void work(const run& r, unsigned w) noexcept
 bool have_buffers(const stream_plan& plan, bool inverse, worker_buffers& b) noexcept
 {
     const std::size_t pixels = std::max(plan.block, plan.listing_block);
-    b.pixels.reset(new (std::nothrow) std::uint8_t[cache_line + 3 * std::min(pixels, std::max<std::size_t>(plan.pixels, 1))]);
+    b.pixels = page_aligned_new<std::uint8_t>(page_bytes + 3 * std::min(pixels, std::max<std::size_t>(plan.pixels, 1)));
     if (inverse && plan.listing_blocks != 0)
-        b.text.reset(new (std::nothrow) char[luma::pixel_lines_capacity(std::min(plan.listing_block, plan.pixels))]);
+        b.text = page_aligned_new<char>(luma::pixel_lines_capacity(std::min(plan.listing_block, plan.pixels)));
     return b.pixels && (!inverse || plan.listing_blocks == 0 || b.text);
 }
 
