@@ -32,15 +32,20 @@
 //                      reserve for exceptions is never had, so not even an
 //                      exception can be allocated
 //   new_fail           operator new fails (std::bad_alloc) from the start,
-//                      while malloc still serves the exceptions
+//                      while malloc still serves the exceptions; in a program
+//                      with the C++ runtime linked in, whose operator new no
+//                      preloaded one can replace, its calls of malloc fail
 //   thread_fail        no thread can be started (pthread_create: EAGAIN)
 // Reads may come from several threads at once: their counts are atomic.
 // Writes to standard output come one at a time.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -147,6 +152,51 @@ F next(const char* name)
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Where the program's own definition of the function `name` lies, from its
+// symbol table; none (0, 0) where it has none, as where it takes operator
+// new from the shared C++ runtime.
+struct code_range {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+code_range program_function(const char* name)
+{
+    code_range found;
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return found;
+    struct stat st;
+    const bool sized = fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= sizeof(ElfW(Ehdr));
+    void* const map = sized ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                            : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED)
+        return found;
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const auto* file = static_cast<const unsigned char*>(map);
+    const auto* elf = reinterpret_cast<const ElfW(Ehdr)*>(file);
+    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(file + elf->e_shoff);
+    const unsigned count = elf->e_shoff + elf->e_shnum * sizeof(ElfW(Shdr)) <= size ? elf->e_shnum : 0;
+    // The load address of a position-independent program, from its entry point.
+    const std::uintptr_t bias = getauxval(AT_ENTRY) - elf->e_entry;
+    for (unsigned i = 0; i < count && found.end == 0; ++i) {
+        if (sections[i].sh_type != SHT_SYMTAB)
+            continue;
+        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(file + sections[i].sh_offset);
+        const char* names = reinterpret_cast<const char*>(file + sections[sections[i].sh_link].sh_offset);
+        for (std::size_t k = 0; k < sections[i].sh_size / sizeof(ElfW(Sym)); ++k)
+            if (symbols[k].st_shndx != SHN_UNDEF && ELF64_ST_TYPE(symbols[k].st_info) == STT_FUNC
+                && std::strcmp(names + symbols[k].st_name, name) == 0) {
+                found.begin = bias + symbols[k].st_value;
+                found.end = found.begin + symbols[k].st_size;
+                break;
+            }
+    }
+    munmap(map, size);
+    return found;
+}
+
 // The allocation faults. Allocation starts before any constructor runs, so
 // this reads the environment itself, once the C library has set it up
 // (until then the loader's allocations are left alone).
@@ -154,6 +204,7 @@ struct allocation_faults {
     bool known = false;
     bool no_memory = false;
     bool new_fail = false;
+    code_range program_new;  // the program's own operator new, for new_fail
 };
 
 const allocation_faults& allocation()
@@ -169,8 +220,20 @@ const allocation_faults& allocation()
             a.new_fail = a.new_fail || is("new_fail");
             p += p[n] == ',' ? n + 1 : n;
         }
+        if (a.new_fail)
+            a.program_new = program_function("_Znwm");
     }
     return a;
+}
+
+// True under new_fail when the malloc that returns to `caller` was called by
+// the program's own operator new, which new[] and the nothrow forms call;
+// the C++ runtime allocates its exceptions elsewhere.
+bool new_fails_from(const void* caller)
+{
+    const code_range& r = allocation().program_new;
+    const auto at = reinterpret_cast<std::uintptr_t>(caller);
+    return at >= r.begin && at < r.end;
 }
 
 bool no_memory()
@@ -397,6 +460,10 @@ extern "C" {
 void* malloc(std::size_t size)
 {
     static void* (*real)(std::size_t) = nullptr;
+    if (new_fails_from(__builtin_return_address(0))) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     return allocate(real, "malloc", size);
 }
 
