@@ -146,10 +146,19 @@ __attribute__((constructor)) void read_faults()
     }
 }
 
+// The definition of `name` that this library's stands in front of, looked up
+// at the first call. The slot is constant-initialised, never a guarded
+// static: ThreadSanitizer's runtime takes over the C++ runtime's guards, and
+// calls this library's mmap while it starts, before those guards work.
 template <typename F>
-F next(const char* name)
+F next(std::atomic<F>& slot, const char* name)
 {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    F f = slot.load(std::memory_order_acquire);
+    if (f == nullptr) {
+        f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        slot.store(f, std::memory_order_release);
+    }
+    return f;
 }
 
 // Where the program's own definition of the function `name` lies, from its
@@ -250,7 +259,7 @@ F next_allocator(F& slot, const char* name)
     static bool looking = false;
     if (slot == nullptr && !looking) {
         looking = true;
-        slot = next<F>(name);
+        slot = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
         looking = false;
     }
     return slot;
@@ -259,7 +268,8 @@ F next_allocator(F& slot, const char* name)
 void say(const char* text)
 {
     using write_fn = ssize_t (*)(int, const void*, std::size_t);
-    static const write_fn real = next<write_fn>("write");
+    static std::atomic<write_fn> slot;
+    const write_fn real = next(slot, "write");
     real(2, text, std::strlen(text));
 }
 
@@ -300,7 +310,8 @@ void shrink_input(long size)
     if (ftruncate(rw, size) != 0)
         say("fault shim: cannot shrink the input\n");
     using close_fn = int (*)(int);
-    static const close_fn real_close = next<close_fn>("close");
+    static std::atomic<close_fn> slot;
+    const close_fn real_close = next(slot, "close");
     real_close(rw);
 }
 
@@ -341,7 +352,8 @@ extern "C" {
 ssize_t read(int fd, void* buf, std::size_t count)
 {
     using fn = ssize_t (*)(int, void*, std::size_t);
-    static const fn real = next<fn>("read");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "read");
     if (fd != 0)
         return real(fd, buf, count);
     return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n); });
@@ -350,7 +362,8 @@ ssize_t read(int fd, void* buf, std::size_t count)
 ssize_t pread(int fd, void* buf, std::size_t count, off_t offset)
 {
     using fn = ssize_t (*)(int, void*, std::size_t, off_t);
-    static const fn real = next<fn>("pread");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "pread");
     if (fd != 0)
         return real(fd, buf, count, offset);
     return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n, offset); });
@@ -364,7 +377,8 @@ ssize_t pread64(int fd, void* buf, std::size_t count, off_t offset)
 ssize_t write(int fd, const void* buf, std::size_t count)
 {
     using fn = ssize_t (*)(int, const void*, std::size_t);
-    static const fn real = next<fn>("write");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "write");
     if (fd != 1)
         return real(fd, buf, count);
     const long allowed = output_allowance(count);
@@ -381,7 +395,8 @@ ssize_t write(int fd, const void* buf, std::size_t count)
 ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int flags)
 {
     using fn = ssize_t (*)(int, const struct iovec*, unsigned long, unsigned int);
-    static const fn real = next<fn>("vmsplice");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "vmsplice");
     if (fd != 1 || nr != 1)
         return real(fd, iov, nr, flags);
     if (config().vmsplice_refuse_after >= 0 && config().write_total >= config().vmsplice_refuse_after) {
@@ -403,7 +418,8 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
 {
     using fn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const fn real = next<fn>("pthread_create");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "pthread_create");
     if (config().thread_fail)
         return EAGAIN;
     return real(thread, attr, start, arg);
@@ -412,7 +428,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
 int close(int fd)
 {
     using fn = int (*)(int);
-    static const fn real = next<fn>("close");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "close");
     const int r = real(fd);
     if (fd == 1 && config().close_eio) {
         errno = EIO;
@@ -428,7 +445,8 @@ int close(int fd)
 int poll(struct pollfd* fds, nfds_t nfds, int timeout)
 {
     using fn = int (*)(struct pollfd*, nfds_t, int);
-    static const fn real = next<fn>("poll");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "poll");
     faults& f = config();
     if (f.poll_eintr && f.poll_calls++ % 2 == 0) {
         errno = EINTR;
@@ -497,7 +515,8 @@ int posix_memalign(void** p, std::size_t alignment, std::size_t size)
 void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
 {
     using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
-    static const fn real = next<fn>("mmap");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "mmap");
     if (config().map_fail && (flags & MAP_ANONYMOUS) != 0 && length >= (std::size_t{1} << 20)) {
         errno = ENOMEM;
         return MAP_FAILED;
@@ -514,7 +533,8 @@ int fcntl(int fd, int cmd, ...)
     void* const arg = va_arg(args, void*);
     va_end(args);
     using fn = int (*)(int, int, ...);
-    static const fn real = next<fn>("fcntl");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "fcntl");
     if (cmd == F_SETPIPE_SZ && config().pipe_max >= 0
         && static_cast<int>(reinterpret_cast<std::intptr_t>(arg)) > config().pipe_max) {
         errno = EPERM;
