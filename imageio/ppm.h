@@ -146,6 +146,10 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count);
 // ppm_write; a negative or unaddressable size throws as raster_size.
 void ppm_write_header(ppm_output& out, int width, int height);
 
+// The bytes of the header that ppm_write_header writes (neither size
+// negative).
+std::size_t ppm_header_size(int width, int height) noexcept;
+
 // Whether blocks for `out` are better made fresh rasters and lent by
 // ppm_write_raster than copied from one reused buffer: `out` is a pipe, and
 // large rasters get huge pages (with small pages, faulting in fresh memory
@@ -156,7 +160,7 @@ bool ppm_lends_blocks(ppm_output& out) noexcept;
 // ppm_write_raster where ppm_lends_blocks(out); none (empty) where blocks are
 // better copied, or where the memory cannot be had, so that the caller copies
 // the block from a buffer it already holds.
-raster ppm_fresh_block(ppm_output& out, std::size_t bytes);
+raster ppm_fresh_raster(ppm_output& out, std::size_t bytes);
 
 // Writes the first `count` bytes of `pixels` to `out`. Into a pipe a raster
 // that is a mapping of its own (raster_is_mapped) is lent page by page

@@ -78,12 +78,21 @@ void ppm_prefer_large_writes(ppm_output& out) noexcept
         enlarge_pipe(out.fd);
 }
 
+namespace {
+constexpr const char* header_format = "P6\n%d %d\n255\n";
+}
+
 void ppm_write_header(ppm_output& out, int width, int height)
 {
     static_cast<void>(raster_size(width, height));
     char header[64];
-    const int n = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+    const int n = std::snprintf(header, sizeof header, header_format, width, height);
     ppm_write(out, header, static_cast<std::size_t>(n));
+}
+
+std::size_t ppm_header_size(int width, int height) noexcept
+{
+    return static_cast<std::size_t>(std::snprintf(nullptr, 0, header_format, width, height));
 }
 
 bool ppm_lends_blocks(ppm_output& out) noexcept
@@ -92,7 +101,7 @@ bool ppm_lends_blocks(ppm_output& out) noexcept
     return out.pipe && raster_huge_pages();
 }
 
-raster ppm_fresh_block(ppm_output& out, std::size_t bytes)
+raster ppm_fresh_raster(ppm_output& out, std::size_t bytes)
 {
     if (!ppm_lends_blocks(out))
         return raster();

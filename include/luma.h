@@ -57,8 +57,15 @@ typedef enum luma_status {
 /* How Y/Cb/Cr keeps its chroma: every pixel its own (4:4:4), each pair of
  * pixels along a row that of its left pixel (4:2:2), or each group of four
  * along a row that of its first (4:1:1). A row's last pixels, when fewer,
- * share those of their own first. The values are the groups' lengths. */
+ * share those of their own first. The values are the groups' lengths.
+ * C lets a caller convert any int to it; C++ fixes its type as int (the
+ * size C gives it), so that the library holds every such value, and
+ * refuses the unknown ones. */
+#ifdef __cplusplus
+typedef enum luma_chroma : int {
+#else
 typedef enum luma_chroma {
+#endif
     LUMA_CHROMA_444 = 1,
     LUMA_CHROMA_422 = 2,
     LUMA_CHROMA_411 = 4
@@ -104,7 +111,8 @@ LUMA_API size_t luma_listing_capacity(size_t pixels);
  * `out`, which must have room for luma_listing_capacity(pixels) bytes (what
  * lies past the text is used as scratch), and their length to `*written`.
  * No terminating zero; LUMA_TOO_LARGE when that room would exceed
- * PTRDIFF_MAX bytes. To format an image in pieces, call it with successive
+ * PTRDIFF_MAX bytes, or out_size bytes from `out` run past the end of the
+ * address space. To format an image in pieces, call it with successive
  * runs of its pixels (a row, or a block of rows of a padded frame) and put
  * the texts one after another. `rgb` and `out` must not overlap. */
 LUMA_API luma_status luma_format_listing(const uint8_t* rgb, size_t pixels, char* out, size_t out_size,

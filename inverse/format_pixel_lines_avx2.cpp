@@ -13,9 +13,9 @@ namespace luma {
 
 namespace {
 
-// A block is 16 pixels, 48 samples: a whole number of pixels, so that each
+// A step is 16 pixels, 48 samples: a whole number of pixels, so that each
 // sample's separator sits at a fixed place, and of 16-sample vectors.
-constexpr std::size_t block_pixels = 16;
+constexpr std::size_t step_pixels = 16;
 
 // Each sample is first written as 4 bytes, hundreds, tens, ones and
 // separator, leading zeros included. Four such slots make a 16-byte vector;
@@ -57,7 +57,7 @@ LUMA_AVX2 char* put_four(char* p, __m128i slots, unsigned mask)
 }
 
 // The high byte of each slot's upper 16-bit half: '0' over the ones digit and
-// the separator of sample `first + k` of the block, which ends its pixel's
+// the separator of sample `first + k` of the step, which ends its pixel's
 // line after every third sample.
 LUMA_AVX2 __m256i ones_and_separators(int first)
 {
@@ -90,7 +90,7 @@ LUMA_AVX2 std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size
     const __m256i low_bytes = _mm256_set1_epi16(0x00ff);
     char* p = out;
     std::size_t done = 0;
-    for (; pixels - done >= block_pixels; done += block_pixels) {
+    for (; pixels - done >= step_pixels; done += step_pixels) {
         const std::uint8_t* s = rgb + 3 * done;
         for (int j = 0; j < 3; ++j) {
             const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * j)));
@@ -120,7 +120,7 @@ LUMA_AVX2 std::size_t format_pixel_lines_avx2(const std::uint8_t* rgb, std::size
             p = put_four(p, _mm256_extracti128_si256(slots_b, 1), mask >> 24);
         }
     }
-    // Fewer than a block: the portable loop, which reads no further.
+    // Fewer than a step: the portable loop, which reads no further.
     const auto written = static_cast<std::size_t>(p - out);
     return written + format_pixel_lines_portable(rgb + 3 * done, pixels - done, p);
 }

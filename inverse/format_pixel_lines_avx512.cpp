@@ -13,10 +13,10 @@
 namespace luma {
 namespace {
 
-// A block is 16 pixels, 48 samples: a whole number of pixels, so that each
+// A step is 16 pixels, 48 samples: a whole number of pixels, so that each
 // sample's separator sits at a fixed place, and three vectors of 16 slots.
-constexpr std::size_t block_pixels = 16;
-constexpr __mmask64 block_bytes = (__mmask64{1} << 48) - 1;
+constexpr std::size_t step_pixels = 16;
+constexpr __mmask64 step_bytes = (__mmask64{1} << 48) - 1;
 
 // 16-bit lanes as pairs, low lane first, in every 32-bit lane.
 LUMA_AVX512 __m512i pairs(std::uint16_t low, std::uint16_t high)
@@ -24,7 +24,7 @@ LUMA_AVX512 __m512i pairs(std::uint16_t low, std::uint16_t high)
     return _mm512_set1_epi32(static_cast<std::int32_t>(low | static_cast<std::uint32_t>(high) << 16));
 }
 
-// The vpermb control that puts sample `first + k` of the block in bytes 0
+// The vpermb control that puts sample `first + k` of the step in bytes 0
 // and 2 of slot k.
 LUMA_AVX512 __m512i broadcast_control(int first)
 {
@@ -70,11 +70,11 @@ LUMA_AVX512 std::size_t format_pixel_lines_avx512(const std::uint8_t* rgb, std::
     const __m512i thresholds = _mm512_set1_epi32(100 | 10 << 8);
     char* p = out;
     std::size_t done = 0;
-    for (; pixels - done >= block_pixels; done += block_pixels) {
+    for (; pixels - done >= step_pixels; done += step_pixels) {
         // A plain load where the input holds all 64 bytes: with masked loads
         // throughout, the listing ran at half the speed (AMD Zen 5).
         const std::uint8_t* s = rgb + 3 * done;
-        const __m512i samples = pixels - done >= 22 ? _mm512_loadu_si512(s) : _mm512_maskz_loadu_epi8(block_bytes, s);
+        const __m512i samples = pixels - done >= 22 ? _mm512_loadu_si512(s) : _mm512_maskz_loadu_epi8(step_bytes, s);
         for (int j = 0; j < 3; ++j) {
             // Each slot holds the sample v in both 16-bit lanes (low bytes).
             // For v in
@@ -91,7 +91,7 @@ LUMA_AVX512 std::size_t format_pixel_lines_avx512(const std::uint8_t* rgb, std::
             p += std::popcount(static_cast<std::uint64_t>(keep));
         }
     }
-    // Fewer than a block: the portable loop, which reads no further.
+    // Fewer than a step: the portable loop, which reads no further.
     const auto written = static_cast<std::size_t>(p - out);
     return written + format_pixel_lines_portable(rgb + 3 * done, pixels - done, p);
 }

@@ -27,12 +27,17 @@ extern "C" luma_status luma_format_listing(const std::uint8_t* rgb, std::size_t 
     const std::size_t need = luma::pixel_lines_capacity(pixels);
     if (out_size < need)
         return LUMA_BUFFER_TOO_SMALL;
+    // The whole room the caller claims, not just the text, must lie below the
+    // end of the address space: a claim that wraps describes no buffer, and
+    // the text written into it would fault.
     const auto in = reinterpret_cast<std::uintptr_t>(rgb);
     const auto to = reinterpret_cast<std::uintptr_t>(out);
-    if (in > UINTPTR_MAX - 3 * pixels || to > UINTPTR_MAX - need)
+    if (in > UINTPTR_MAX - 3 * pixels || to > UINTPTR_MAX - out_size)
         return LUMA_TOO_LARGE;
     if (in < to + need && to < in + 3 * pixels)
         return LUMA_INVALID_ARGUMENT;
-    *written = luma::format_pixel_lines(luma::kernel_chosen(), rgb, pixels, out);
+    // The chooser the tools' listing takes its body from, for the same set.
+    const luma::pixel_lines_function lines = luma::format_pixel_lines_for(luma::kernel_chosen());
+    *written = lines(rgb, pixels, out);
     return LUMA_OK;
 }

@@ -17,6 +17,7 @@ extern "C" luma_status luma_rgb_to_ycc(const std::uint8_t* src, std::size_t src_
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     const auto group = static_cast<std::size_t>(chroma);
-    luma::lumasplit_rows(luma::kernel_chosen(), src, src_stride, dst, dst_stride, w, h, group, luma::forward_matrix);
+    const luma::lumasplit_setup s = luma::lumasplit_setup_for(luma::kernel_chosen(), luma::forward_matrix, group);
+    luma::lumasplit_rows(s, src, src_stride, dst, dst_stride, w, h);
     return LUMA_OK;
 }

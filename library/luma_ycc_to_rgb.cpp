@@ -11,6 +11,7 @@ extern "C" luma_status luma_ycc_to_rgb(const std::uint8_t* src, std::size_t src_
         return status;
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
-    luma::lumamerge_rows(luma::kernel_chosen(), src, src_stride, dst, dst_stride, w, h, luma::inverse_matrix);
+    const luma::lumamerge_setup s = luma::lumamerge_setup_for(luma::kernel_chosen(), luma::inverse_matrix);
+    luma::lumamerge_rows(s, src, src_stride, dst, dst_stride, w, h);
     return LUMA_OK;
 }

@@ -12,14 +12,27 @@
 #   scripts/no-avx2-check.sh [BUILD_DIR]    (default build-noavx2)
 #
 # Needs qemu-user (Debian); QEMU_CPU_MODEL picks another CPU (default
-# Westmere: SSE4.2, no AVX; "max" has AVX2 but no AVX-512, which qemu 7.2
-# does not emulate, and so keeps AVX-512 out of the AVX2 path).
+# Westmere: SSE4.2, no AVX). CI runs it on four: Westmere, and SandyBridge
+# (AVX without AVX2), where no AVX2 instruction may run; Haswell (AVX2
+# without AVX-512) and "max" (everything qemu emulates: AVX2, and AVX-512
+# once a qemu has it), where no AVX-512 instruction may run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-noavx2}
 cpu=${QEMU_CPU_MODEL:-Westmere}
 start=$(date +%s)
 command -v qemu-x86_64 > /dev/null || { echo "no-avx2-check: qemu-x86_64 not found (Debian: qemu-user)" >&2; exit 2; }
+# qemu warns on standard error, the tools' own, of every feature of a named
+# model that it cannot emulate (SandyBridge's x2apic, Haswell's TSX), and
+# leaves it out: leave those out by name, so that the warnings go.
+for feature in $(qemu-x86_64 -cpu "$cpu" /bin/true 2>&1 |
+                     sed -n 's/.*requested feature: .*\.\([^. ]*\) \[bit [0-9]*\]$/\1/p' | sort -u); do
+    cpu+=",-$feature"
+done
+if ! said=$(qemu-x86_64 -cpu "$cpu" /bin/true 2>&1) || [ -n "$said" ]; then
+    echo "no-avx2-check: qemu-x86_64 -cpu $cpu does not run quietly: $said" >&2
+    exit 2
+fi
 mkdir -p "$dir"
 log=$dir/build.log
 if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" \

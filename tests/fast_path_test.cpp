@@ -119,13 +119,15 @@ TEST_P(EachKernel, InverseOfEveryTripleFromEveryStart)
 }
 
 // The one-pass transform and decimation against the two stages one after the
-// other, on rows of every colour whose widths leave every tail of a row.
+// other, on rows of every colour whose widths leave every tail of a row and
+// every place a run of four may end a row (4k to 4k + 3 pixels), where rows
+// one after another must not be walked as one.
 TEST_P(EachKernel, SharedChromaInOnePassEqualsTheTwoStages)
 {
     const std::vector<std::uint8_t>& in = all_triples();
     std::vector<std::uint8_t> full(in.size()), want(in.size()), have(in.size());
     for (const named_matrix* m : {&forward_matrices[0], &forward_matrices[1], &forward_matrices[3]})
-        for (std::size_t width : {std::size_t{4096}, std::size_t{4093}, std::size_t{4087}}) {
+        for (std::size_t width : {std::size_t{4096}, std::size_t{4093}, std::size_t{4094}, std::size_t{4087}}) {
             const std::size_t rows = in.size() / 3 / width;
             lumasplit_rows(kernel::reference, in.data(), full.data(), width, rows, 1, m->m);
             for (std::size_t group : {std::size_t{2}, std::size_t{4}}) {

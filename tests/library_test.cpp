@@ -17,6 +17,7 @@
 #include "inverse/inverse_kernels.h"
 #include "luma.h"
 #include "tests/support/bytes.h"
+#include "tests/support/c_caller.h"
 #include "tests/support/header_cases.h"
 
 // The core's names, unqualified.
@@ -199,6 +200,8 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"destination stride shorter than a row", s, 24, d, 0, 8, 8, 1, LUMA_INVALID_ARGUMENT},
         {"runs of 3", s, 24, d, 24, 8, 8, 3, LUMA_INVALID_ARGUMENT},
         {"runs of 0", s, 24, d, 24, 8, 8, 0, LUMA_INVALID_ARGUMENT},
+        {"runs of 8", s, 24, d, 24, 8, 8, 8, LUMA_INVALID_ARGUMENT},
+        {"runs of -1", s, 24, d, 24, 8, 8, -1, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row", s, 24, s + 24, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"overlapping by a row, destination first", s + 24, 24, s, 24, 8, 7, 1, LUMA_INVALID_ARGUMENT},
         {"same start, other stride", s, 24, s, 48, 8, 4, 1, LUMA_INVALID_ARGUMENT},
@@ -210,6 +213,12 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
          LUMA_INVALID_ARGUMENT},
         {"stride -24, converted", s, std::size_t{0} - 24, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"stride 2^63, negative as ptrdiff_t", s, std::size_t{1} << 63, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        // One row spans 3 * width bytes whatever the stride: only the stride's
+        // own check refuses it.
+        {"stride -24, converted, one row", s, std::size_t{0} - 24, d, 24, 8, 1, 1, LUMA_INVALID_ARGUMENT},
+        {"destination stride -24, converted", s, 24, d, std::size_t{0} - 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"destination stride -24, converted, one row", s, 24, d, std::size_t{0} - 24, 8, 1, 1,
+         LUMA_INVALID_ARGUMENT},
         {"two rows beyond PTRDIFF_MAX", s, max_stride, d, 24, 8, 2, 1, LUMA_TOO_LARGE},
         {"rows beyond PTRDIFF_MAX", s, max_stride / 4, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
         {"widest rows beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
@@ -228,9 +237,8 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
     const std::vector<std::uint8_t> untouched = dst;
     const std::vector<std::uint8_t> source = src;
     for (const auto& c : cases) {
-        EXPECT_EQ(luma_rgb_to_ycc(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height,
-                                  static_cast<luma_chroma>(c.chroma)),
-                  c.want)
+        // From C, which converts any int to luma_chroma.
+        EXPECT_EQ(c_rgb_to_ycc(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height, c.chroma), c.want)
             << c.name << " (forward)";
         if (c.chroma == 1) {
             EXPECT_EQ(luma_ycc_to_rgb(c.src, c.src_stride, c.dst, c.dst_stride, c.width, c.height), c.want)
@@ -238,6 +246,12 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         }
         EXPECT_TRUE(dst == untouched && src == source) << c.name << ": a buffer changed";
     }
+}
+
+// A C caller and the library's C++ definitions pass a chroma of one size.
+TEST(Library, ChromaIsOneSizeInCAndCxx)
+{
+    EXPECT_EQ(c_chroma_size, sizeof(luma_chroma));
 }
 
 std::string printf_lines(const std::uint8_t* rgb, std::size_t pixels)
@@ -283,6 +297,9 @@ TEST(Library, ListingRefusals)
     std::uint8_t* const rgb = area + 24;
     const auto at = [&](std::ptrdiff_t offset) { return reinterpret_cast<char*>(rgb + offset); };
     char text[24];
+    // 30 bytes from the last address, where nothing is mapped: a call that
+    // wrote there would fault.
+    char* const top = reinterpret_cast<char*>(UINTPTR_MAX - 30);
     std::size_t written = 99;
     constexpr auto max_pixels = static_cast<std::size_t>(PTRDIFF_MAX) / 12;  // the most whose room can exist
     const struct {
@@ -303,6 +320,8 @@ TEST(Library, ListingRefusals)
         {"room beyond PTRDIFF_MAX", rgb, max_pixels + 1, text, SIZE_MAX, &written, LUMA_TOO_LARGE},
         {"room of at most PTRDIFF_MAX, one byte short", rgb, max_pixels, text, 12 * max_pixels - 1, &written,
          LUMA_BUFFER_TOO_SMALL},
+        {"text running past the last address", rgb, 10, top, 1000, &written, LUMA_TOO_LARGE},
+        {"room running past the last address", rgb, 2, top, 1000, &written, LUMA_TOO_LARGE},
         {"text over the pixels", rgb, 2, at(0), 24, &written, LUMA_INVALID_ARGUMENT},
         {"text from inside the pixels' second third", rgb, 2, at(2), 24, &written, LUMA_INVALID_ARGUMENT},
         {"text from the pixels' last byte", rgb, 2, at(5), 24, &written, LUMA_INVALID_ARGUMENT},

@@ -57,6 +57,7 @@ struct stream_plan {
     std::size_t listing_block = 0;
     std::size_t listing_blocks = 0;
     bool lend = false;              // blocks are fresh pages lent to a pipe
+    std::size_t out_start = 0;      // the output's bytes before the raster: its header
 };
 
 // One image block: `rows` rows of `width` pixels from pixel `first`.

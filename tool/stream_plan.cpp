@@ -52,6 +52,7 @@ stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::s
 {
     stream_plan p;
     p.lend = lend;
+    p.out_start = ppm_header_size(static_cast<int>(width), static_cast<int>(height));
     p.pixels = width * height;
     // Whole runs of shared chroma in every block.
     p.block = block != 0 ? std::max<std::size_t>(4, block / 4 * 4) : lend ? lent_block : copied_block;

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t cache_line = 64;
+
 // What the workers share: whose turn it is to write, and the first failure.
 struct turns {
     std::mutex lock;
@@ -68,8 +70,11 @@ void convert_image(const run& r, std::size_t i, std::uint8_t* pixels, converted&
     const stream_span s = stream_image_block(r.plan, i);
     const std::size_t n = s.width * s.rows;
     c.bytes = 3 * n;
-    c.fresh = ppm_fresh_block(r.out, c.bytes);
-    std::uint8_t* const into = c.fresh ? c.fresh.get() : pixels;
+    c.fresh = ppm_fresh_raster(r.out, c.bytes);
+    // Copied into a file, a block goes from the place in a cache line where it
+    // lands: the kernel copies twice as fast between equal alignments (a
+    // photo into tmpfs: 1.6x cat's time misaligned by the header, 1.0x so).
+    std::uint8_t* const into = c.fresh ? c.fresh.get() : pixels + (r.plan.out_start + 3 * s.first) % cache_line;
     // A block read from a file is converted where it was read.
     const std::uint8_t* from = ppm_raster_at(r.src, 3 * s.first, c.bytes, into);
     if (r.stage.inverse)
@@ -87,7 +92,7 @@ void convert_listing(const run& r, std::size_t j, const worker_buffers& b, conve
     std::uint8_t* const rgb = b.pixels.get();
     const std::uint8_t* ycc = ppm_raster_at(r.src, 3 * first, 3 * n, rgb);
     luma::lumamerge_pixels(r.stage.merge, ycc, rgb, n);
-    c.fresh = ppm_fresh_block(r.out, luma::pixel_lines_capacity(n));
+    c.fresh = ppm_fresh_raster(r.out, luma::pixel_lines_capacity(n));
     char* const text = c.fresh ? reinterpret_cast<char*>(c.fresh.get()) : b.text.get();
     c.bytes = r.stage.lines(rgb, n, text);
     c.copied = text;
@@ -154,7 +159,7 @@ void work(const run& r, unsigned w) noexcept
 bool have_buffers(const stream_plan& plan, bool inverse, worker_buffers& b) noexcept
 {
     const std::size_t pixels = std::max(plan.block, plan.listing_block);
-    b.pixels.reset(new (std::nothrow) std::uint8_t[3 * std::min(pixels, std::max<std::size_t>(plan.pixels, 1))]);
+    b.pixels.reset(new (std::nothrow) std::uint8_t[cache_line + 3 * std::min(pixels, std::max<std::size_t>(plan.pixels, 1))]);
     if (inverse && plan.listing_blocks != 0)
         b.text.reset(new (std::nothrow) char[luma::pixel_lines_capacity(std::min(plan.listing_block, plan.pixels))]);
     return b.pixels && (!inverse || plan.listing_blocks == 0 || b.text);

@@ -55,7 +55,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 
 namespace {
 
@@ -336,12 +338,23 @@ ssize_t faulty_read(std::size_t count, Real real)
         if (count > static_cast<std::size_t>(left))
             count = static_cast<std::size_t>(left);
     }
-    const ssize_t n = real(count);
+    // The cut falls between reads, never inside one: a read that overlaps a
+    // truncation may find the pages past the new end zeroed yet return them
+    // whole, which any reader of a file cut under it may see, and which says
+    // nothing of the program.
+    static std::shared_mutex cutting;
+    ssize_t n;
+    {
+        const std::shared_lock<std::shared_mutex> reading(cutting);
+        n = real(count);
+    }
     if (n > 0)
         f.read_total += n;
     static std::atomic<bool> shrunk{false};
-    if (f.shrink_input >= 0 && f.read_total > f.shrink_after && !shrunk.exchange(true))
+    if (f.shrink_input >= 0 && f.read_total > f.shrink_after && !shrunk.exchange(true)) {
+        const std::lock_guard<std::shared_mutex> cut(cutting);
         shrink_input(f.shrink_input);
+    }
     return n;
 }
 
