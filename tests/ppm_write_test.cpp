@@ -31,9 +31,10 @@ TEST(PpmWrite, WritesTheMinimalHeaderThenTheRaster)
     EXPECT_EQ(write_to_memory(2, 1, "abcdef"), "P6\n2 1\n255\nabcdef");
     EXPECT_EQ(write_to_memory(0, 3, ""), "P6\n0 3\n255\n");
     EXPECT_EQ(write_to_memory(3, 0, ""), "P6\n3 0\n255\n");
-    for (const auto& [width, height] : {std::pair{640, 480}, {0, 0}, {2147483647, 1}, {1, 2147483647}}) {
-        const std::string header = output_of([&](ppm_output& out) { ppm_write_header(out, width, height); });
-        EXPECT_EQ(ppm_header_size(width, height), header.size()) << header;
+    // A pair, not a structured binding, which Clang 14 cannot capture.
+    for (const std::pair<int, int>& size : {std::pair{640, 480}, {0, 0}, {2147483647, 1}, {1, 2147483647}}) {
+        const std::string header = output_of([&](ppm_output& out) { ppm_write_header(out, size.first, size.second); });
+        EXPECT_EQ(ppm_header_size(size.first, size.second), header.size()) << header;
     }
 }
 
