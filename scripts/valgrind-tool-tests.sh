@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build}
 tests="$build/bin/tool_tests"
 [ -x "$tests" ] || { echo "no $tests: build the tests first" >&2; exit 2; }
-memcheck="valgrind --error-exitcode=99 --leak-check=full -q"
+memcheck="valgrind --error-exitcode=99 --leak-check=full -q --suppressions=$(cd "$(dirname "$0")" && pwd)/valgrind.supp"
 export LUMA_TOOL_WRAPPER="$memcheck --errors-for-leak-kinds=all"
 # Shell pipelines: the shell runs under valgrind too, which follows it into
 # the programs it starts, except the system's own (the shell keeps some

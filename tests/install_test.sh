@@ -5,13 +5,15 @@
 # the documents; for the packages also lintian, their versions, what each of
 # the three holds, and a program built against the library from them.
 #
-# usage: install_test.sh CMAKE CPACK BUILDDIR SOURCEDIR prefix|deb
-# Exit status 77 (a skip) for deb when dpkg-deb or lintian is missing.
+# usage: install_test.sh CMAKE CPACK BUILDDIR SOURCEDIR prefix|deb static|shared
+# The last word says how the programs were linked with the C++ runtime
+# (LUMA_STATIC_RUNTIME). Exit status 77 (a skip) for deb when dpkg-deb or
+# lintian is missing.
 set -euo pipefail
 cmake=$1 cpack=$2
 build=$(cd "$3" && pwd)
 src=$(cd "$4" && pwd)
-mode=$5
+mode=$5 runtime=$6
 # The version, from project() in CMakeLists.txt, the one place it is set.
 version=$(sed -n 's/^project(lumasplit VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMakeLists.txt")
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
@@ -105,6 +107,11 @@ deb)
         [ ! -e "$work/control/$script" ] || fail "libluma1 has a $script script"
     done
     dpkg-deb -f "${debs[1]}" Depends | grep -q 'libc6 (>= ' || fail "libluma1 does not depend on libc6"
+    # The programs with the C++ runtime inside need the C library alone.
+    if [ "$runtime" = static ]; then
+        depends=$(dpkg-deb -f "${debs[0]}" Depends)
+        [[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "lumasplit depends on more than libc6: $depends"
+    fi
     [ "$(dpkg-deb -f "${debs[2]}" Depends)" = "libluma1 (= $version)" ] || fail "libluma-dev does not depend on libluma1 (= $version)"
     # Its pkg-config file names /usr, and CMake's package is relocatable: a
     # program builds against the unpacked packages with either, and runs.
@@ -147,6 +154,24 @@ for f in 1 2 3; do
 done
 if "$root/bin/lumasplit" -h 2> "$work/usage" > "$work/out"; then fail "lumasplit -h exited with 0"; fi
 [ -s "$work/usage" ] && [ ! -s "$work/out" ] || fail "lumasplit -h wrote no usage text, or wrote to stdout"
+
+# Linked with the C++ runtime inside, the programs load no libstdc++ or
+# libgcc_s, whose loading took nearly half of a small image's run; the C
+# library stays shared. Neither sets up the iostreams, which would bring the
+# locales and their start-up along (a tenth more for a 64x64 image).
+for tool in lumasplit lumamerge; do
+    symbols=$(nm -C "$build/bin/$tool")
+    grep -q ' T main$' <<< "$symbols" || fail "$build/bin/$tool has no symbols to look at"
+    ! grep -qF 'std::ios_base::Init' <<< "$symbols" || fail "$tool sets up the iostreams"
+    needed=$(readelf -d "$root/bin/$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    [[ " $needed" == *" libc.so."* ]] || fail "$tool does not load the shared C library: $needed"
+    case $runtime in
+    static) [[ " $needed" != *" libstdc++.so"* && " $needed" != *" libgcc_s.so"* ]] \
+                || fail "$tool loads the C++ runtime: $needed" ;;
+    shared) [[ " $needed" == *" libstdc++.so"* ]] || fail "$tool does not load libstdc++: $needed" ;;
+    *) fail "no such runtime: $runtime" ;;
+    esac
+done
 
 # Man pages: found where man looks for them, and rendered without warnings.
 for page in lumasplit lumamerge; do

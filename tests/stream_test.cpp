@@ -17,11 +17,12 @@
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMA_UNDER_ASAN 1
+// The sanitizers' runtimes reserve and take memory of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMA_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMA_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LUMA_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -421,7 +422,7 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
                 std::printf("skipped under the wrapper: %s\n", where.c_str());
                 continue;
             }
-#ifdef LUMA_UNDER_ASAN
+#ifdef LUMA_UNDER_SANITIZER
             if (f.setup.address_space != 0)
                 continue;  // the sanitizers reserve more address space than any such limit
 #endif
@@ -449,7 +450,7 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
 // the process may have converts all the same.
 TEST(Streams, AFileLargerThanTheAddressSpaceConverts)
 {
-#ifdef LUMA_UNDER_ASAN
+#ifdef LUMA_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
     if (tool_wrapped())
@@ -473,7 +474,7 @@ TEST(Streams, AFileLargerThanTheAddressSpaceConverts)
 // the programs to where they convert a small image.
 TEST(Streams, AnyDataLimitGivesTheOutputOrOutOfMemory)
 {
-#ifdef LUMA_UNDER_ASAN
+#ifdef LUMA_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers need more memory than any limit swept";
 #endif
     if (tool_wrapped())
@@ -522,7 +523,7 @@ TEST(Streams, AnyDataLimitGivesTheOutputOrOutOfMemory)
 // stays small.
 TEST(Streams, PeakMemoryStaysWithinItsBounds)
 {
-#ifdef LUMA_UNDER_ASAN
+#ifdef LUMA_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizers' shadow memory counts too";
 #endif
     if (tool_wrapped())

@@ -32,15 +32,20 @@
 //                      reserve for exceptions is never had, so not even an
 //                      exception can be allocated
 //   new_fail           operator new fails (std::bad_alloc) from the start,
-//                      while malloc still serves the exceptions
+//                      while malloc still serves the exceptions; in a program
+//                      with the C++ runtime linked in, whose operator new no
+//                      preloaded one can replace, its calls of malloc fail
 //   thread_fail        no thread can be started (pthread_create: EAGAIN)
 // Reads may come from several threads at once: their counts are atomic.
 // Writes to standard output come one at a time.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -143,10 +148,64 @@ __attribute__((constructor)) void read_faults()
     }
 }
 
+// The definition of `name` that this library's stands in front of, looked up
+// at the first call. The slot is constant-initialised, never a guarded
+// static: ThreadSanitizer's runtime takes over the C++ runtime's guards, and
+// calls this library's mmap while it starts, before those guards work.
 template <typename F>
-F next(const char* name)
+F next(std::atomic<F>& slot, const char* name)
 {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    F f = slot.load(std::memory_order_acquire);
+    if (f == nullptr) {
+        f = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+        slot.store(f, std::memory_order_release);
+    }
+    return f;
+}
+
+// Where the program's own definition of the function `name` lies, from its
+// symbol table; none (0, 0) where it has none, as where it takes operator
+// new from the shared C++ runtime.
+struct code_range {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+code_range program_function(const char* name)
+{
+    code_range found;
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return found;
+    struct stat st;
+    const bool sized = fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= sizeof(ElfW(Ehdr));
+    void* const map = sized ? mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                            : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED)
+        return found;
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const auto* file = static_cast<const unsigned char*>(map);
+    const auto* elf = reinterpret_cast<const ElfW(Ehdr)*>(file);
+    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(file + elf->e_shoff);
+    const unsigned count = elf->e_shoff + elf->e_shnum * sizeof(ElfW(Shdr)) <= size ? elf->e_shnum : 0;
+    // The load address of a position-independent program, from its entry point.
+    const std::uintptr_t bias = getauxval(AT_ENTRY) - elf->e_entry;
+    for (unsigned i = 0; i < count && found.end == 0; ++i) {
+        if (sections[i].sh_type != SHT_SYMTAB)
+            continue;
+        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(file + sections[i].sh_offset);
+        const char* names = reinterpret_cast<const char*>(file + sections[sections[i].sh_link].sh_offset);
+        for (std::size_t k = 0; k < sections[i].sh_size / sizeof(ElfW(Sym)); ++k)
+            if (symbols[k].st_shndx != SHN_UNDEF && ELF64_ST_TYPE(symbols[k].st_info) == STT_FUNC
+                && std::strcmp(names + symbols[k].st_name, name) == 0) {
+                found.begin = bias + symbols[k].st_value;
+                found.end = found.begin + symbols[k].st_size;
+                break;
+            }
+    }
+    munmap(map, size);
+    return found;
 }
 
 // The allocation faults. Allocation starts before any constructor runs, so
@@ -156,6 +215,7 @@ struct allocation_faults {
     bool known = false;
     bool no_memory = false;
     bool new_fail = false;
+    code_range program_new;  // the program's own operator new, for new_fail
 };
 
 const allocation_faults& allocation()
@@ -171,8 +231,20 @@ const allocation_faults& allocation()
             a.new_fail = a.new_fail || is("new_fail");
             p += p[n] == ',' ? n + 1 : n;
         }
+        if (a.new_fail)
+            a.program_new = program_function("_Znwm");
     }
     return a;
+}
+
+// True under new_fail when the malloc that returns to `caller` was called by
+// the program's own operator new, which new[] and the nothrow forms call;
+// the C++ runtime allocates its exceptions elsewhere.
+bool new_fails_from(const void* caller)
+{
+    const code_range& r = allocation().program_new;
+    const auto at = reinterpret_cast<std::uintptr_t>(caller);
+    return at >= r.begin && at < r.end;
 }
 
 bool no_memory()
@@ -189,7 +261,7 @@ F next_allocator(F& slot, const char* name)
     static bool looking = false;
     if (slot == nullptr && !looking) {
         looking = true;
-        slot = next<F>(name);
+        slot = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
         looking = false;
     }
     return slot;
@@ -198,7 +270,8 @@ F next_allocator(F& slot, const char* name)
 void say(const char* text)
 {
     using write_fn = ssize_t (*)(int, const void*, std::size_t);
-    static const write_fn real = next<write_fn>("write");
+    static std::atomic<write_fn> slot;
+    const write_fn real = next(slot, "write");
     real(2, text, std::strlen(text));
 }
 
@@ -239,7 +312,8 @@ void shrink_input(long size)
     if (ftruncate(rw, size) != 0)
         say("fault shim: cannot shrink the input\n");
     using close_fn = int (*)(int);
-    static const close_fn real_close = next<close_fn>("close");
+    static std::atomic<close_fn> slot;
+    const close_fn real_close = next(slot, "close");
     real_close(rw);
 }
 
@@ -291,7 +365,8 @@ extern "C" {
 ssize_t read(int fd, void* buf, std::size_t count)
 {
     using fn = ssize_t (*)(int, void*, std::size_t);
-    static const fn real = next<fn>("read");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "read");
     if (fd != 0)
         return real(fd, buf, count);
     return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n); });
@@ -300,7 +375,8 @@ ssize_t read(int fd, void* buf, std::size_t count)
 ssize_t pread(int fd, void* buf, std::size_t count, off_t offset)
 {
     using fn = ssize_t (*)(int, void*, std::size_t, off_t);
-    static const fn real = next<fn>("pread");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "pread");
     if (fd != 0)
         return real(fd, buf, count, offset);
     return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n, offset); });
@@ -314,7 +390,8 @@ ssize_t pread64(int fd, void* buf, std::size_t count, off_t offset)
 ssize_t write(int fd, const void* buf, std::size_t count)
 {
     using fn = ssize_t (*)(int, const void*, std::size_t);
-    static const fn real = next<fn>("write");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "write");
     if (fd != 1)
         return real(fd, buf, count);
     const long allowed = output_allowance(count);
@@ -331,7 +408,8 @@ ssize_t write(int fd, const void* buf, std::size_t count)
 ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int flags)
 {
     using fn = ssize_t (*)(int, const struct iovec*, unsigned long, unsigned int);
-    static const fn real = next<fn>("vmsplice");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "vmsplice");
     if (fd != 1 || nr != 1)
         return real(fd, iov, nr, flags);
     if (config().vmsplice_refuse_after >= 0 && config().write_total >= config().vmsplice_refuse_after) {
@@ -353,7 +431,8 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
 {
     using fn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const fn real = next<fn>("pthread_create");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "pthread_create");
     if (config().thread_fail)
         return EAGAIN;
     return real(thread, attr, start, arg);
@@ -362,7 +441,8 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
 int close(int fd)
 {
     using fn = int (*)(int);
-    static const fn real = next<fn>("close");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "close");
     const int r = real(fd);
     if (fd == 1 && config().close_eio) {
         errno = EIO;
@@ -378,7 +458,8 @@ int close(int fd)
 int poll(struct pollfd* fds, nfds_t nfds, int timeout)
 {
     using fn = int (*)(struct pollfd*, nfds_t, int);
-    static const fn real = next<fn>("poll");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "poll");
     faults& f = config();
     if (f.poll_eintr && f.poll_calls++ % 2 == 0) {
         errno = EINTR;
@@ -410,6 +491,10 @@ extern "C" {
 void* malloc(std::size_t size)
 {
     static void* (*real)(std::size_t) = nullptr;
+    if (new_fails_from(__builtin_return_address(0))) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     return allocate(real, "malloc", size);
 }
 
@@ -443,7 +528,8 @@ int posix_memalign(void** p, std::size_t alignment, std::size_t size)
 void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
 {
     using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
-    static const fn real = next<fn>("mmap");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "mmap");
     if (config().map_fail && (flags & MAP_ANONYMOUS) != 0 && length >= (std::size_t{1} << 20)) {
         errno = ENOMEM;
         return MAP_FAILED;
@@ -460,7 +546,8 @@ int fcntl(int fd, int cmd, ...)
     void* const arg = va_arg(args, void*);
     va_end(args);
     using fn = int (*)(int, int, ...);
-    static const fn real = next<fn>("fcntl");
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "fcntl");
     if (cmd == F_SETPIPE_SZ && config().pipe_max >= 0
         && static_cast<int>(reinterpret_cast<std::intptr_t>(arg)) > config().pipe_max) {
         errno = EPERM;
