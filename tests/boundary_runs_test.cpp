@@ -20,6 +20,7 @@
 #include "forward/forward_kernels.h"
 #include "inverse/inverse.h"
 #include "inverse/inverse_kernels.h"
+#include "tests/support/kernels_here.h"
 
 using namespace luma;
 
@@ -191,8 +192,6 @@ class BoundaryRunsKernel : public ::testing::TestWithParam<kernel> {};
 
 TEST_P(BoundaryRunsKernel, EveryPixelOfEveryRunIsAsDefined)
 {
-    if (!kernel_runs_here(GetParam()))
-        GTEST_SKIP() << kernel_name(GetParam()) << " does not run on this CPU";
     for (const transform_case& t : cases) {
         const std::vector<std::uint8_t> runs = boundary_runs(t);
         // One long row from each start a whole number of runs apart below
@@ -223,7 +222,7 @@ TEST_P(BoundaryRunsKernel, EveryPixelOfEveryRunIsAsDefined)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKernel, BoundaryRunsKernel, ::testing::ValuesIn(kernels_built),
+INSTANTIATE_TEST_SUITE_P(EachKernel, BoundaryRunsKernel, ::testing::ValuesIn(kernels_here()),
                          [](const ::testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "inverse/inverse_kernels.h"
 #include "tests/support/bytes.h"
 #include "tests/support/streams.h"
+#include "tests/support/kernels_here.h"
 
 // The core's names, unqualified.
 using namespace luma;
@@ -36,14 +37,8 @@ double weigh(double a, double wa, double b, double wb, double c, double wc)
     return abc;
 }
 
-// The kernel sets this build has, each run where this CPU can.
+// Each kernel set this build has and this CPU runs.
 class ExhaustiveKernel : public testing::TestWithParam<kernel> {
-protected:
-    void SetUp() override
-    {
-        if (!kernel_runs_here(GetParam()))
-            GTEST_SKIP() << kernel_name(GetParam()) << " does not run on this CPU";
-    }
 };
 
 TEST_P(ExhaustiveKernel, ForwardTransformOfEveryColour)
@@ -95,7 +90,7 @@ TEST_P(ExhaustiveKernel, InverseTransformOfEveryTriple)
     EXPECT_EQ(mismatches, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKernel, ExhaustiveKernel, testing::ValuesIn(kernels_built),
+INSTANTIATE_TEST_SUITE_P(EachKernel, ExhaustiveKernel, testing::ValuesIn(kernels_here()),
                          [](const testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
 
 TEST(Exhaustive, ListingOfEveryTripleMatchesPrintf)

@@ -22,6 +22,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/streams.h"
+#include "tests/support/kernels_here.h"
 
 // The core's names, unqualified.
 using namespace luma;
@@ -71,12 +72,6 @@ std::string first_difference(const std::uint8_t* in, const std::uint8_t* have, c
 }
 
 class EachKernel : public testing::TestWithParam<kernel> {
-protected:
-    void SetUp() override
-    {
-        if (!kernel_runs_here(GetParam()))
-            GTEST_SKIP() << kernel_name(GetParam()) << " does not run on this CPU";
-    }
 };
 
 // Starting pixels 0..15 leave every tail length of a 16-pixel kernel (and so
@@ -253,7 +248,7 @@ TEST_P(EachKernel, ASetupNeedsNotTheMatrixItWasBuiltFrom)
     EXPECT_EQ(first_difference(in.data(), have.data(), want.data(), pixels), "") << "inverse";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel, testing::ValuesIn(kernels_built),
+INSTANTIATE_TEST_SUITE_P(Kernels, EachKernel, testing::ValuesIn(kernels_here()),
                          [](const testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
 
 // The vector kernels divide by 10000 with one float product: every

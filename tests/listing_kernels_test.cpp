@@ -14,6 +14,7 @@
 #include "inverse/listing_kernels.h"
 #include "tests/support/bytes.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/kernels_here.h"
 
 // The core's names, unqualified.
 using namespace luma;
@@ -84,12 +85,6 @@ const every_triple& every_line()
 
 class ListingKernel : public testing::TestWithParam<kernel> {
 protected:
-    void SetUp() override
-    {
-        if (!kernel_runs_here(GetParam()))
-            GTEST_SKIP() << kernel_name(GetParam()) << " does not run on this CPU";
-    }
-
     std::string format(const std::uint8_t* rgb, std::size_t pixels, char* out) const
     {
         return std::string(out, format_pixel_lines(GetParam(), rgb, pixels, out));
@@ -155,7 +150,7 @@ TEST_P(ListingKernel, ShortRastersAtAPageEndMatchPrintf)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKernel, ListingKernel, testing::ValuesIn(kernels_built),
+INSTANTIATE_TEST_SUITE_P(EachKernel, ListingKernel, testing::ValuesIn(kernels_here()),
                          [](const testing::TestParamInfo<kernel>& each) { return std::string(kernel_name(each.param)); });
 
 }  // namespace
