@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,6 +108,9 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"pipe to pipe", tool_input::pipe, tool_output::pipe, ""},
         {"socket to file", tool_input::socket, tool_output::capture, ""},
         {"socket to pipe", tool_input::socket, tool_output::pipe, ""},
+        // A socket is no pipe: nothing is lent to it.
+        {"file to socket", tool_input::file, tool_output::socket, ""},
+        {"socket to socket", tool_input::socket, tool_output::socket, ""},
         {"named pipe to file", tool_input::fifo, tool_output::capture, ""},
         {"interrupted, short reads of a pipe", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short reads of a file", tool_input::file, tool_output::capture, "read_eintr,read_short=1000"},
@@ -217,6 +222,12 @@ tool_setup with(tool_input input, tool_output output, std::string faults = "")
     s.input = input;
     s.output = output;
     s.faults = std::move(faults);
+    return s;
+}
+
+tool_setup within(tool_setup s, int seconds)
+{
+    s.timeout_seconds = seconds;
     return s;
 }
 
@@ -395,6 +406,9 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         // whatever the reader's pace: the block's rest is written from there.
         {"pages refused inside a lent block: its rest is written",
          with(tool_input::file, tool_output::pipe, "write_short=100000,vmsplice_refuse_after=500000"), 0, "", whole},
+        // Waiting for anything but room in the pipe would wait for ever.
+        {"a lending that must wait for room waits for it",
+         within(with(tool_input::file, tool_output::pipe, "vmsplice_eagain_once"), 30), 0, "", whole},
         {"a lending that returns 0 fails instead of spinning", with(tool_input::file, tool_output::pipe, "vmsplice_zero"), 1,
          "cannot write output: Input/output error\n", header},
         {"an interrupted close after the whole output is success", with(tool_input::file, tool_output::capture, "close_eintr"), 0,
@@ -444,6 +458,29 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
             }
             EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << where << ": not what the program writes";
         }
+}
+
+// A raster from a pipe grows as it arrives, its pages moved to the larger
+// mapping; where they cannot be moved they are copied, and no byte is lost.
+TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
+{
+    if (tool_wrapped())
+        GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
+    // 3 MiB: past the 2 MiB that a pipe's raster starts with.
+    std::string raster(3 * 1024 * 1024, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : raster)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+    const std::string image = p6_image(1024, 1024, raster);
+    for (const auto& [path, args] : {std::pair<const char*, std::vector<std::string>>{LUMASPLIT_PATH, {"-freq", "3"}},
+                                     {LUMAMERGE_PATH, {}}}) {
+        const tool_result want = run_tool(path, args, image, with(tool_input::file, tool_output::capture));
+        ASSERT_EQ(want.status, 0) << path << ": " << want.err;
+        const tool_result r = run_tool(path, args, image, with(tool_input::pipe, tool_output::capture, "mremap_fail"));
+        EXPECT_EQ(r.status, 0) << path << ": " << r.err;
+        EXPECT_EQ(r.err, "") << path;
+        EXPECT_TRUE(r.out == want.out) << path << ": output differs";
+    }
 }
 
 // A file is converted block by block: an image larger than all the memory

@@ -133,6 +133,7 @@ void set_nonblocking(int fd)
         close(1);
         break;
     case tool_output::pipe:
+    case tool_output::socket:
     case tool_output::pipe_closed_early:
     case tool_output::pipe_closed_early_sigpipe_ignored:
         move_to(out_pipe, 1);
@@ -200,9 +201,16 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         in_pipe[0] = p[0];
         in_pipe[1] = p[1];
     }
-    const bool piped_out = setup.output == tool_output::pipe || setup.output == tool_output::pipe_closed_early
+    const bool piped_out = setup.output == tool_output::pipe || setup.output == tool_output::socket
+                           || setup.output == tool_output::pipe_closed_early
                            || setup.output == tool_output::pipe_closed_early_sigpipe_ignored;
-    if (piped_out) {
+    if (setup.output == tool_output::socket) {
+        int p[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+            throw std::runtime_error("socketpair failed");
+        out_pipe[0] = p[0];
+        out_pipe[1] = p[1];
+    } else if (piped_out) {
         int p[2];
         if (pipe2(p, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
@@ -262,7 +270,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     // Held back in a non-blocking run: the second half of the input, and
     // all reading of the output, until this time.
     const double pause_until = setup.nonblocking ? start + 0.05 : start;
-    const std::size_t take_max = setup.output == tool_output::pipe ? SIZE_MAX : 10;
+    const std::size_t take_max = setup.output == tool_output::pipe || setup.output == tool_output::socket ? SIZE_MAX : 10;
     std::size_t fed = 0;
     std::string taken;
     int fd_feed = feed;
@@ -315,7 +323,8 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
                 const ssize_t r = read(fd_take, buf, std::min(sizeof buf, take_max - taken.size()));
                 if (r > 0) {
                     taken.append(buf, static_cast<std::size_t>(r));
-                    out_pipe_size = std::max(out_pipe_size, fcntl(fd_take, F_GETPIPE_SZ));
+                    if (setup.output != tool_output::socket)
+                        out_pipe_size = std::max(out_pipe_size, fcntl(fd_take, F_GETPIPE_SZ));
                 }
                 if (r <= 0 || taken.size() >= take_max) {
                     close(fd_take);

@@ -32,6 +32,7 @@ enum class tool_input {
 enum class tool_output {
     capture,   // a regular file, read back afterwards
     pipe,      // a pipe that the test reads to the end
+    socket,    // a stream socket that the test reads to the end, as a service started by inetd has
     dev_null,
     dev_full,
     closed,
