@@ -483,6 +483,54 @@ TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
     }
 }
 
+// From an input whose reads take whole packets (a read shorter than the
+// packet drops its rest), the bytes are those from a file: the image in one
+// packet, the header in packets of its own or cut across them, and a raster
+// past the 2 MiB that a raster read whole starts with, its packets not
+// aligned to it.
+TEST(Streams, PacketInputGivesTheBytesOfAFile)
+{
+    const auto random_image = [](int w, int h) {
+        std::string raster(3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h), '\0');
+        std::uint32_t x = 88172645u;
+        for (char& c : raster)
+            c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+        return p6_image(w, h, raster);
+    };
+    // 3253 bytes: one packet even of a pipe, whose packets are at most a page.
+    const std::string small = random_image(36, 30);
+    const std::string large = random_image(1024, 1024);
+    const std::size_t header = p6_image(36, 30, "").size();
+    const std::size_t large_header = p6_image(1024, 1024, "").size();
+    const struct {
+        const char* name;
+        const std::string& image;
+        std::vector<std::size_t> packets;
+    } cases[] = {
+        {"the image in one packet", small, {small.size()}},
+        {"the header in a packet, the raster in others", small, {header, 1000}},
+        {"the header cut across packets", small, {2, 5, 4, 1000}},
+        {"the header and the raster's start in a packet", small, {1000}},
+        {"a large raster in pages", large, {large_header, 4096}},
+        {"a large raster in packets larger than the first raster's room", large, {large_header + 5000, 100000}},
+    };
+    for (const auto& c : cases)
+        for (const tool_input kind : {tool_input::packet_pipe, tool_input::packet_socket})
+            for (const auto& [path, args] : {std::pair<const char*, std::vector<std::string>>{LUMASPLIT_PATH, {"-freq", "2"}},
+                                             {LUMAMERGE_PATH, {}}}) {
+                const std::string where = std::string(c.name) + (kind == tool_input::packet_pipe ? " (pipe, " : " (socket, ")
+                                          + path + ")";
+                const tool_result want = run_tool(path, args, c.image, with(tool_input::file, tool_output::capture));
+                ASSERT_EQ(want.status, 0) << where << ": " << want.err;
+                tool_setup setup = with(kind, tool_output::capture);
+                setup.packets = c.packets;
+                const tool_result r = run_tool(path, args, c.image, setup);
+                EXPECT_EQ(r.status, 0) << where;
+                EXPECT_EQ(r.err, "") << where;
+                EXPECT_TRUE(r.out == want.out) << where << ": output differs";
+            }
+}
+
 // A file is converted block by block: an image larger than all the memory
 // the process may have converts all the same.
 TEST(Streams, AFileLargerThanTheAddressSpaceConverts)

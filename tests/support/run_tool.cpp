@@ -100,6 +100,8 @@ void set_nonblocking(int fd)
         break;
     case tool_input::pipe:
     case tool_input::socket:
+    case tool_input::packet_pipe:
+    case tool_input::packet_socket:
         move_to(in_pipe, 0);
         break;
     case tool_input::dev_null:
@@ -187,16 +189,17 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     // Each pipe: [0] the child's end, [1] the test's end.
     int in_pipe[2] = {-1, -1};
     int out_pipe[2] = {-1, -1};
-    if (setup.input == tool_input::pipe) {
+    if (setup.input == tool_input::pipe || setup.input == tool_input::packet_pipe) {
         int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0)
+        if (pipe2(p, O_CLOEXEC | (setup.input == tool_input::packet_pipe ? O_DIRECT : 0)) != 0)
             throw std::runtime_error("pipe failed");
         in_pipe[0] = p[0];
         in_pipe[1] = p[1];
     }
-    if (setup.input == tool_input::socket) {
+    if (setup.input == tool_input::socket || setup.input == tool_input::packet_socket) {
         int p[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+        const int type = setup.input == tool_input::socket ? SOCK_STREAM : SOCK_SEQPACKET;
+        if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, p) != 0)
             throw std::runtime_error("socketpair failed");
         in_pipe[0] = p[0];
         in_pipe[1] = p[1];
@@ -259,7 +262,11 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         close(out_pipe[0]);
     if (terminal >= 0)
         close(terminal);
-    const bool fed_by_test = setup.input == tool_input::pipe || setup.input == tool_input::socket || setup.input == tool_input::fifo;
+    const bool fed_by_test = setup.input == tool_input::pipe || setup.input == tool_input::socket
+                             || setup.input == tool_input::fifo || setup.input == tool_input::packet_pipe
+                             || setup.input == tool_input::packet_socket;
+    const bool socket_in = setup.input == tool_input::socket || setup.input == tool_input::packet_socket;
+    std::size_t writes = 0;
     const int feed = fed_by_test ? in_pipe[1] : -1;
     const int take = out_pipe[1];
     if (feed >= 0)
@@ -309,10 +316,14 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
             if (p[i].revents == 0)
                 continue;
             if (p[i].fd == fd_feed) {
-                const ssize_t w = write(fd_feed, feed_bytes.data() + fed, feed_limit - fed);
+                std::size_t count = feed_limit - fed;
+                if (!setup.packets.empty())
+                    count = std::min(count, setup.packets[std::min(writes, setup.packets.size() - 1)]);
+                const ssize_t w = write(fd_feed, feed_bytes.data() + fed, count);
                 if (w > 0) {
                     fed += static_cast<std::size_t>(w);
-                    if (setup.input != tool_input::socket)
+                    ++writes;
+                    if (!socket_in)
                         in_pipe_size = std::max(in_pipe_size, fcntl(fd_feed, F_GETPIPE_SZ));
                 } else if (w < 0 && errno != EAGAIN) {
                     close(fd_feed);  // the child left without reading all

@@ -26,6 +26,10 @@ enum class tool_input {
     dev_null,   // /dev/null: no bytes (nor is the input)
     socket,     // a stream socket that the test feeds, as a pipe
     fifo,       // a named pipe that the test feeds
+    // Fed in packets (see tool_setup::packets): a pipe whose writer writes
+    // packets (O_DIRECT), and a sequenced-packet socket.
+    packet_pipe,
+    packet_socket,
 };
 
 // Where the child's standard output goes.
@@ -51,6 +55,10 @@ struct tool_setup {
     // back: the input comes in two parts with a pause between them, and the
     // output is read only after a pause, so the child finds both not ready.
     bool nonblocking = false;
+    // The sizes of the test's writes into the input, the last one repeated
+    // for the rest; empty: as much as goes at once. Into a packet input each
+    // write is a packet (a pipe's, of at most a page, as the kernel splits).
+    std::vector<std::size_t> packets;
     int timeout_seconds = 120;       // then the child is killed (SIGKILL) and timed_out set
     std::size_t address_space = 0;   // RLIMIT_AS in bytes; 0 leaves it alone
     std::size_t data = 0;            // RLIMIT_DATA in bytes; 0 leaves it alone
