@@ -49,10 +49,7 @@ bool input_fill(ppm_input& in)
         if (n < 0)
             fail_read();
     } else if (in.packets) {
-        // A packet larger than the buffer loses its rest.
-        n = read_some(in.fd, in.buffer, sizeof in.buffer, -1);
-        if (n < 0)
-            fail_read();
+        n = static_cast<ssize_t>(input_read_packet(in.fd, in.buffer, sizeof in.buffer));
     } else {
         const std::size_t want = in.magic_size == 0 ? sizeof in.magic : 1;
         while (static_cast<std::size_t>(n) < want) {

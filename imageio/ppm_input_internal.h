@@ -19,6 +19,11 @@ bool input_fill(ppm_input& in);
 // holding one byte yet is taken for a stream). `scratch` holds 64 KiB.
 bool input_takes_packets(int fd, std::uint8_t* scratch);
 
+// Reads one packet of a packet input into `buffer` and returns its length;
+// throws ppm_error on a read error, and for a packet longer than `size`,
+// which would lose its rest (a pipe's never is, a socket's may be).
+std::size_t input_read_packet(int fd, std::uint8_t* buffer, std::size_t size);
+
 // The length of the next packet of a packet input: a socket's, peeked (0 at
 // the end or on failure), or the most that a pipe's can be.
 std::size_t input_next_packet(int fd);

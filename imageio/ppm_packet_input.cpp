@@ -3,6 +3,7 @@
 // sequenced-packet or datagram socket): a read shorter than the packet drops
 // the rest of it, so such an input is read a whole packet at a time.
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,6 +75,25 @@ bool input_takes_packets(int fd, std::uint8_t* scratch)
         return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
     }
     return S_ISFIFO(st.st_mode) && pipe_takes_packets(fd, scratch);
+}
+
+std::size_t input_read_packet(int fd, std::uint8_t* buffer, std::size_t size)
+{
+    struct stat st;
+    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    for (;;) {
+        // From a socket, the whole packet's length even where it is cut.
+        const ssize_t n = socket ? recv(fd, buffer, size, MSG_TRUNC) : read(fd, buffer, size);
+        if (n >= 0 && static_cast<std::size_t>(n) > size)
+            throw ppm_error("input packet of %zd bytes is too long: one holding header bytes may have at most %zu", n, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
+            continue;
+        throw ppm_error("cannot read input: %s", std::strerror(errno));
+    }
 }
 
 std::size_t input_next_packet(int fd)

@@ -529,6 +529,14 @@ TEST(Streams, PacketInputGivesTheBytesOfAFile)
                 EXPECT_EQ(r.err, "") << where;
                 EXPECT_TRUE(r.out == want.out) << where << ": output differs";
             }
+    // A socket's packet that holds header bytes is read into the header's
+    // buffer: one longer than that is refused, never cut.
+    tool_setup setup = with(tool_input::packet_socket, tool_output::capture);
+    setup.packets = {100000};
+    const tool_result r = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, large, setup);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lumasplit: input packet of 100000 bytes is too long: one holding header bytes may have at most 65536\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // A file is converted block by block: an image larger than all the memory
