@@ -529,6 +529,21 @@ TEST(Streams, PacketInputGivesTheBytesOfAFile)
                 EXPECT_EQ(r.err, "") << where;
                 EXPECT_TRUE(r.out == want.out) << where << ": output differs";
             }
+    // Later packets are left for the next reader: images each in a packet,
+    // then a packet of text.
+    const std::string rgb_a = random_image(30, 20);
+    const std::string rgb_b = random_image(7, 5);
+    const std::string tail = "and more";
+    const std::string split = std::string("'") + LUMASPLIT_PATH + "' -freq 2";
+    const std::string ycc_a = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, rgb_a).out;
+    const std::string ycc_b = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, rgb_b).out;
+    for (const tool_input kind : {tool_input::packet_pipe, tool_input::packet_socket}) {
+        const tool_result r = run_shell(split + " && " + split + " && cat", rgb_a + rgb_b + tail, kind,
+                                        {rgb_a.size(), rgb_b.size(), tail.size()});
+        const char* where = kind == tool_input::packet_pipe ? "pipe" : "socket";
+        EXPECT_EQ(r.status, 0) << where << ": " << r.err;
+        EXPECT_TRUE(r.out == ycc_a + ycc_b + tail) << where << ": not each image, then the text";
+    }
     // A socket's packet that holds header bytes is read into the header's
     // buffer: one longer than that is refused, never cut.
     tool_setup setup = with(tool_input::packet_socket, tool_output::capture);

@@ -393,11 +393,13 @@ bool tool_wrapped()
     return !wrapper_words().empty();
 }
 
-tool_result run_shell(const std::string& command, const std::string& input, tool_input from)
+tool_result run_shell(const std::string& command, const std::string& input, tool_input from,
+                      const std::vector<std::size_t>& packets)
 {
     std::vector<std::string> argv = wrapper_words("LUMA_SHELL_WRAPPER");
     argv.insert(argv.end(), {"/bin/sh", "-c", command});
     tool_setup setup;
     setup.input = from;
+    setup.packets = packets;
     return run_child(argv, input, setup);
 }

@@ -93,4 +93,6 @@ bool tool_wrapped();
 // pipe that the test feeds); for pipelines.
 // LUMA_SHELL_WRAPPER, when set, is put in front of the shell the same way (a
 // wrapper that follows the shell into the programs that it starts).
-tool_result run_shell(const std::string& command, const std::string& input, tool_input from = tool_input::file);
+// `packets`: as tool_setup::packets.
+tool_result run_shell(const std::string& command, const std::string& input, tool_input from = tool_input::file,
+                      const std::vector<std::size_t>& packets = {});
