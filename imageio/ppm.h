@@ -64,6 +64,7 @@ struct ppm_input {
     // The rest is the readers' own state.
     bool started = false;
     bool regular = false;         // a regular file: read by offset
+    bool packets = false;         // each read takes one packet whole (see input_takes_packets)
     off_t next = 0;               // regular: the file offset just after buffer[end]
     std::size_t begin = 0;        // unread bytes are buffer[begin, end)
     std::size_t end = 0;

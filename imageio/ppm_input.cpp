@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The input buffer that both readers consume: filled by offset from a regular
 // file (so nothing is consumed that the image does not hold), by read(2) of
-// one byte from anything else (four at the start).
+// one byte from anything else (four at the start), but whole packets from
+// an input whose reads take them.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +34,8 @@ bool input_fill(ppm_input& in)
         if (S_ISREG(st.st_mode)) {
             in.next = lseek(in.fd, 0, SEEK_CUR);
             in.regular = in.next >= 0;
+        } else {
+            in.packets = input_takes_packets(in.fd, in.buffer);
         }
     }
     // A file may be read ahead, as its offset is set right afterwards; from
@@ -45,6 +48,8 @@ bool input_fill(ppm_input& in)
         n = read_some(in.fd, in.buffer, sizeof in.buffer, in.next);
         if (n < 0)
             fail_read();
+    } else if (in.packets) {
+        n = static_cast<ssize_t>(input_read_packet(in.fd, in.buffer, sizeof in.buffer));
     } else {
         const std::size_t want = in.magic_size == 0 ? sizeof in.magic : 1;
         while (static_cast<std::size_t>(n) < want) {

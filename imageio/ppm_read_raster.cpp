@@ -53,8 +53,16 @@ raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
     std::memcpy(pixels.get(), in.buffer + in.begin, got);
     in.begin += got;
     while (got < bytes) {
-        if (got == size) {
-            const std::size_t grown = size > bytes - size ? bytes : 2 * size;
+        // A packet must find room for all of it that the raster holds.
+        std::size_t room = 1;
+        if (in.packets) {
+            const std::size_t packet = input_next_packet(in.fd);
+            room = packet < bytes - got ? packet : bytes - got;
+        }
+        if (size - got < room) {
+            std::size_t grown = size > bytes - size ? bytes : 2 * size;
+            if (grown - got < room)
+                grown = got + room;
             try {
                 raster_grow(pixels, got, grown);
             } catch (const std::bad_alloc&) {

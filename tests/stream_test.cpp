@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,6 +108,9 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"pipe to pipe", tool_input::pipe, tool_output::pipe, ""},
         {"socket to file", tool_input::socket, tool_output::capture, ""},
         {"socket to pipe", tool_input::socket, tool_output::pipe, ""},
+        // A socket is no pipe: nothing is lent to it.
+        {"file to socket", tool_input::file, tool_output::socket, ""},
+        {"socket to socket", tool_input::socket, tool_output::socket, ""},
         {"named pipe to file", tool_input::fifo, tool_output::capture, ""},
         {"interrupted, short reads of a pipe", tool_input::pipe, tool_output::capture, "read_eintr,read_short=1000"},
         {"interrupted, short reads of a file", tool_input::file, tool_output::capture, "read_eintr,read_short=1000"},
@@ -217,6 +222,12 @@ tool_setup with(tool_input input, tool_output output, std::string faults = "")
     s.input = input;
     s.output = output;
     s.faults = std::move(faults);
+    return s;
+}
+
+tool_setup within(tool_setup s, int seconds)
+{
+    s.timeout_seconds = seconds;
     return s;
 }
 
@@ -395,6 +406,9 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         // whatever the reader's pace: the block's rest is written from there.
         {"pages refused inside a lent block: its rest is written",
          with(tool_input::file, tool_output::pipe, "write_short=100000,vmsplice_refuse_after=500000"), 0, "", whole},
+        // Waiting for anything but room in the pipe would wait for ever.
+        {"a lending that must wait for room waits for it",
+         within(with(tool_input::file, tool_output::pipe, "vmsplice_eagain_once"), 30), 0, "", whole},
         {"a lending that returns 0 fails instead of spinning", with(tool_input::file, tool_output::pipe, "vmsplice_zero"), 1,
          "cannot write output: Input/output error\n", header},
         {"an interrupted close after the whole output is success", with(tool_input::file, tool_output::capture, "close_eintr"), 0,
@@ -444,6 +458,100 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
             }
             EXPECT_TRUE(p.output.compare(0, r.out.size(), r.out) == 0) << where << ": not what the program writes";
         }
+}
+
+// A raster from a pipe grows as it arrives, its pages moved to the larger
+// mapping; where they cannot be moved they are copied, and no byte is lost.
+TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
+{
+    if (tool_wrapped())
+        GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
+    // 3 MiB: past the 2 MiB that a pipe's raster starts with.
+    std::string raster(3 * 1024 * 1024, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : raster)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+    const std::string image = p6_image(1024, 1024, raster);
+    for (const auto& [path, args] : {std::pair<const char*, std::vector<std::string>>{LUMASPLIT_PATH, {"-freq", "3"}},
+                                     {LUMAMERGE_PATH, {}}}) {
+        const tool_result want = run_tool(path, args, image, with(tool_input::file, tool_output::capture));
+        ASSERT_EQ(want.status, 0) << path << ": " << want.err;
+        const tool_result r = run_tool(path, args, image, with(tool_input::pipe, tool_output::capture, "mremap_fail"));
+        EXPECT_EQ(r.status, 0) << path << ": " << r.err;
+        EXPECT_EQ(r.err, "") << path;
+        EXPECT_TRUE(r.out == want.out) << path << ": output differs";
+    }
+}
+
+// From an input whose reads take whole packets (a read shorter than the
+// packet drops its rest), the bytes are those from a file: the image in one
+// packet, the header in packets of its own or cut across them, and a raster
+// past the 2 MiB that a raster read whole starts with, its packets not
+// aligned to it.
+TEST(Streams, PacketInputGivesTheBytesOfAFile)
+{
+    const auto random_image = [](int w, int h) {
+        std::string raster(3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h), '\0');
+        std::uint32_t x = 88172645u;
+        for (char& c : raster)
+            c = static_cast<char>((x = x * 1103515245u + 12345u) >> 23);
+        return p6_image(w, h, raster);
+    };
+    // 3253 bytes: one packet even of a pipe, whose packets are at most a page.
+    const std::string small = random_image(36, 30);
+    const std::string large = random_image(1024, 1024);
+    const std::size_t header = p6_image(36, 30, "").size();
+    const std::size_t large_header = p6_image(1024, 1024, "").size();
+    const struct {
+        const char* name;
+        const std::string& image;
+        std::vector<std::size_t> packets;
+    } cases[] = {
+        {"the image in one packet", small, {small.size()}},
+        {"the header in a packet, the raster in others", small, {header, 1000}},
+        {"the header cut across packets", small, {2, 5, 4, 1000}},
+        {"the header and the raster's start in a packet", small, {1000}},
+        {"a large raster in pages", large, {large_header, 4096}},
+        {"a large raster in packets larger than the first raster's room", large, {large_header + 5000, 100000}},
+    };
+    for (const auto& c : cases)
+        for (const tool_input kind : {tool_input::packet_pipe, tool_input::packet_socket})
+            for (const auto& [path, args] : {std::pair<const char*, std::vector<std::string>>{LUMASPLIT_PATH, {"-freq", "2"}},
+                                             {LUMAMERGE_PATH, {}}}) {
+                const std::string where = std::string(c.name) + (kind == tool_input::packet_pipe ? " (pipe, " : " (socket, ")
+                                          + path + ")";
+                const tool_result want = run_tool(path, args, c.image, with(tool_input::file, tool_output::capture));
+                ASSERT_EQ(want.status, 0) << where << ": " << want.err;
+                tool_setup setup = with(kind, tool_output::capture);
+                setup.packets = c.packets;
+                const tool_result r = run_tool(path, args, c.image, setup);
+                EXPECT_EQ(r.status, 0) << where;
+                EXPECT_EQ(r.err, "") << where;
+                EXPECT_TRUE(r.out == want.out) << where << ": output differs";
+            }
+    // Later packets are left for the next reader: images each in a packet,
+    // then a packet of text.
+    const std::string rgb_a = random_image(30, 20);
+    const std::string rgb_b = random_image(7, 5);
+    const std::string tail = "and more";
+    const std::string split = std::string("'") + LUMASPLIT_PATH + "' -freq 2";
+    const std::string ycc_a = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, rgb_a).out;
+    const std::string ycc_b = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, rgb_b).out;
+    for (const tool_input kind : {tool_input::packet_pipe, tool_input::packet_socket}) {
+        const tool_result r = run_shell(split + " && " + split + " && cat", rgb_a + rgb_b + tail, kind,
+                                        {rgb_a.size(), rgb_b.size(), tail.size()});
+        const char* where = kind == tool_input::packet_pipe ? "pipe" : "socket";
+        EXPECT_EQ(r.status, 0) << where << ": " << r.err;
+        EXPECT_TRUE(r.out == ycc_a + ycc_b + tail) << where << ": not each image, then the text";
+    }
+    // A socket's packet that holds header bytes is read into the header's
+    // buffer: one longer than that is refused, never cut.
+    tool_setup setup = with(tool_input::packet_socket, tool_output::capture);
+    setup.packets = {100000};
+    const tool_result r = run_tool(LUMASPLIT_PATH, {"-freq", "2"}, large, setup);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lumasplit: input packet of 100000 bytes is too long: one holding header bytes may have at most 65536\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // A file is converted block by block: an image larger than all the memory

@@ -19,11 +19,15 @@
 //                      as where pages cannot be lent) once N bytes went
 //   vmsplice_zero      vmsplice to standard output returns 0 (no progress and
 //                      no reason), while write still works
+//   vmsplice_eagain_once  the first vmsplice to standard output fails with
+//                      EAGAIN, as into a full non-blocking pipe
 //   poll_eintr         every other poll fails with EINTR first
 //   close_eio          closing standard output reports EIO
 //   close_eintr        closing standard output reports EINTR (it is closed)
 //   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
 //                      the C library's own allocations are not affected
+//   mremap_fail        every mremap fails (ENOMEM), as where the kernel
+//                      cannot move the pages
 //   pipe_max=N         a pipe may not be made larger than N bytes (EPERM),
 //                      as for a user beyond /proc/sys/fs/pipe-max-size
 //   no_memory          every heap allocation fails from the process's start
@@ -77,6 +81,8 @@ struct faults {
     long write_zero_after = -1;
     long vmsplice_refuse_after = -1;
     bool vmsplice_zero = false;
+    bool vmsplice_eagain_once = false;
+    bool mremap_fail = false;
     bool poll_eintr = false;
     bool thread_fail = false;
     unsigned poll_calls = 0;
@@ -134,6 +140,10 @@ __attribute__((constructor)) void read_faults()
             f.vmsplice_refuse_after = value;
         else if (is("vmsplice_zero"))
             f.vmsplice_zero = true;
+        else if (is("vmsplice_eagain_once"))
+            f.vmsplice_eagain_once = true;
+        else if (is("mremap_fail"))
+            f.mremap_fail = true;
         else if (is("poll_eintr"))
             f.poll_eintr = true;
         else if (is("map_fail"))
@@ -418,6 +428,11 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
     }
     if (config().vmsplice_zero)
         return 0;
+    if (config().vmsplice_eagain_once) {
+        config().vmsplice_eagain_once = false;
+        errno = EAGAIN;
+        return -1;
+    }
     const long allowed = output_allowance(iov->iov_len);
     if (allowed < 0)
         return -1;
@@ -535,6 +550,22 @@ void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t of
         return MAP_FAILED;
     }
     return real(addr, length, prot, flags, fd, offset);
+}
+
+void* mremap(void* old_address, std::size_t old_size, std::size_t new_size, int flags, ...)
+{
+    std::va_list args;
+    va_start(args, flags);
+    void* const new_address = (flags & MREMAP_FIXED) != 0 ? va_arg(args, void*) : nullptr;
+    va_end(args);
+    using fn = void* (*)(void*, std::size_t, std::size_t, int, ...);
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "mremap");
+    if (config().mremap_fail) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return real(old_address, old_size, new_size, flags, new_address);
 }
 
 // The argument is passed on as the C library itself reads it: as a pointer,

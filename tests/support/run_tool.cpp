@@ -100,6 +100,8 @@ void set_nonblocking(int fd)
         break;
     case tool_input::pipe:
     case tool_input::socket:
+    case tool_input::packet_pipe:
+    case tool_input::packet_socket:
         move_to(in_pipe, 0);
         break;
     case tool_input::dev_null:
@@ -133,6 +135,7 @@ void set_nonblocking(int fd)
         close(1);
         break;
     case tool_output::pipe:
+    case tool_output::socket:
     case tool_output::pipe_closed_early:
     case tool_output::pipe_closed_early_sigpipe_ignored:
         move_to(out_pipe, 1);
@@ -186,23 +189,31 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     // Each pipe: [0] the child's end, [1] the test's end.
     int in_pipe[2] = {-1, -1};
     int out_pipe[2] = {-1, -1};
-    if (setup.input == tool_input::pipe) {
+    if (setup.input == tool_input::pipe || setup.input == tool_input::packet_pipe) {
         int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0)
+        if (pipe2(p, O_CLOEXEC | (setup.input == tool_input::packet_pipe ? O_DIRECT : 0)) != 0)
             throw std::runtime_error("pipe failed");
         in_pipe[0] = p[0];
         in_pipe[1] = p[1];
     }
-    if (setup.input == tool_input::socket) {
+    if (setup.input == tool_input::socket || setup.input == tool_input::packet_socket) {
         int p[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+        const int type = setup.input == tool_input::socket ? SOCK_STREAM : SOCK_SEQPACKET;
+        if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, p) != 0)
             throw std::runtime_error("socketpair failed");
         in_pipe[0] = p[0];
         in_pipe[1] = p[1];
     }
-    const bool piped_out = setup.output == tool_output::pipe || setup.output == tool_output::pipe_closed_early
+    const bool piped_out = setup.output == tool_output::pipe || setup.output == tool_output::socket
+                           || setup.output == tool_output::pipe_closed_early
                            || setup.output == tool_output::pipe_closed_early_sigpipe_ignored;
-    if (piped_out) {
+    if (setup.output == tool_output::socket) {
+        int p[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0)
+            throw std::runtime_error("socketpair failed");
+        out_pipe[0] = p[0];
+        out_pipe[1] = p[1];
+    } else if (piped_out) {
         int p[2];
         if (pipe2(p, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
@@ -251,7 +262,11 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         close(out_pipe[0]);
     if (terminal >= 0)
         close(terminal);
-    const bool fed_by_test = setup.input == tool_input::pipe || setup.input == tool_input::socket || setup.input == tool_input::fifo;
+    const bool fed_by_test = setup.input == tool_input::pipe || setup.input == tool_input::socket
+                             || setup.input == tool_input::fifo || setup.input == tool_input::packet_pipe
+                             || setup.input == tool_input::packet_socket;
+    const bool socket_in = setup.input == tool_input::socket || setup.input == tool_input::packet_socket;
+    std::size_t writes = 0;
     const int feed = fed_by_test ? in_pipe[1] : -1;
     const int take = out_pipe[1];
     if (feed >= 0)
@@ -262,7 +277,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     // Held back in a non-blocking run: the second half of the input, and
     // all reading of the output, until this time.
     const double pause_until = setup.nonblocking ? start + 0.05 : start;
-    const std::size_t take_max = setup.output == tool_output::pipe ? SIZE_MAX : 10;
+    const std::size_t take_max = setup.output == tool_output::pipe || setup.output == tool_output::socket ? SIZE_MAX : 10;
     std::size_t fed = 0;
     std::string taken;
     int fd_feed = feed;
@@ -301,10 +316,14 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
             if (p[i].revents == 0)
                 continue;
             if (p[i].fd == fd_feed) {
-                const ssize_t w = write(fd_feed, feed_bytes.data() + fed, feed_limit - fed);
+                std::size_t count = feed_limit - fed;
+                if (!setup.packets.empty())
+                    count = std::min(count, setup.packets[std::min(writes, setup.packets.size() - 1)]);
+                const ssize_t w = write(fd_feed, feed_bytes.data() + fed, count);
                 if (w > 0) {
                     fed += static_cast<std::size_t>(w);
-                    if (setup.input != tool_input::socket)
+                    ++writes;
+                    if (!socket_in)
                         in_pipe_size = std::max(in_pipe_size, fcntl(fd_feed, F_GETPIPE_SZ));
                 } else if (w < 0 && errno != EAGAIN) {
                     close(fd_feed);  // the child left without reading all
@@ -315,7 +334,8 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
                 const ssize_t r = read(fd_take, buf, std::min(sizeof buf, take_max - taken.size()));
                 if (r > 0) {
                     taken.append(buf, static_cast<std::size_t>(r));
-                    out_pipe_size = std::max(out_pipe_size, fcntl(fd_take, F_GETPIPE_SZ));
+                    if (setup.output != tool_output::socket)
+                        out_pipe_size = std::max(out_pipe_size, fcntl(fd_take, F_GETPIPE_SZ));
                 }
                 if (r <= 0 || taken.size() >= take_max) {
                     close(fd_take);
@@ -373,11 +393,13 @@ bool tool_wrapped()
     return !wrapper_words().empty();
 }
 
-tool_result run_shell(const std::string& command, const std::string& input, tool_input from)
+tool_result run_shell(const std::string& command, const std::string& input, tool_input from,
+                      const std::vector<std::size_t>& packets)
 {
     std::vector<std::string> argv = wrapper_words("LUMA_SHELL_WRAPPER");
     argv.insert(argv.end(), {"/bin/sh", "-c", command});
     tool_setup setup;
     setup.input = from;
+    setup.packets = packets;
     return run_child(argv, input, setup);
 }

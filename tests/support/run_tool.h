@@ -26,12 +26,17 @@ enum class tool_input {
     dev_null,   // /dev/null: no bytes (nor is the input)
     socket,     // a stream socket that the test feeds, as a pipe
     fifo,       // a named pipe that the test feeds
+    // Fed in packets (see tool_setup::packets): a pipe whose writer writes
+    // packets (O_DIRECT), and a sequenced-packet socket.
+    packet_pipe,
+    packet_socket,
 };
 
 // Where the child's standard output goes.
 enum class tool_output {
     capture,   // a regular file, read back afterwards
     pipe,      // a pipe that the test reads to the end
+    socket,    // a stream socket that the test reads to the end, as a service started by inetd has
     dev_null,
     dev_full,
     closed,
@@ -50,6 +55,10 @@ struct tool_setup {
     // back: the input comes in two parts with a pause between them, and the
     // output is read only after a pause, so the child finds both not ready.
     bool nonblocking = false;
+    // The sizes of the test's writes into the input, the last one repeated
+    // for the rest; empty: as much as goes at once. Into a packet input each
+    // write is a packet (a pipe's, of at most a page, as the kernel splits).
+    std::vector<std::size_t> packets;
     int timeout_seconds = 120;       // then the child is killed (SIGKILL) and timed_out set
     std::size_t address_space = 0;   // RLIMIT_AS in bytes; 0 leaves it alone
     std::size_t data = 0;            // RLIMIT_DATA in bytes; 0 leaves it alone
@@ -84,4 +93,6 @@ bool tool_wrapped();
 // pipe that the test feeds); for pipelines.
 // LUMA_SHELL_WRAPPER, when set, is put in front of the shell the same way (a
 // wrapper that follows the shell into the programs that it starts).
-tool_result run_shell(const std::string& command, const std::string& input, tool_input from = tool_input::file);
+// `packets`: as tool_setup::packets.
+tool_result run_shell(const std::string& command, const std::string& input, tool_input from = tool_input::file,
+                      const std::vector<std::size_t>& packets = {});

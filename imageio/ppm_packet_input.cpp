@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// Inputs whose reads return packets (a pipe written in packet mode, a
+// sequenced-packet or datagram socket): a read shorter than the packet drops
+// the rest of it, so such an input is read a whole packet at a time.
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "imageio/descriptor_io.h"
+#include "imageio/ppm_input_internal.h"
+
+namespace {
+
+ssize_t tee_some(int from, int to, std::size_t count)
+{
+    for (;;) {
+        const ssize_t n = tee(from, to, count, 0);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(from, POLLIN))
+            continue;
+        return -1;
+    }
+}
+
+// The read end of a pipe does not show whether its writer writes packets.
+// A copy of what the pipe holds (tee(2) takes nothing from it) does: its
+// buffers keep their kind, so a read of the copy stops where a read of the
+// pipe would, and drops what a read of the pipe would drop. `scratch` holds
+// at least 64 KiB. The pipe must hold at least two bytes to tell.
+bool pipe_takes_packets(int fd, std::uint8_t* scratch)
+{
+    constexpr std::size_t most = std::size_t{64} << 10;
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC) != 0)
+        return false;
+    fcntl(copy[0], F_SETFL, fcntl(copy[0], F_GETFL) | O_NONBLOCK);
+    bool packets = false;
+    const ssize_t held = tee_some(fd, copy[1], most);
+    if (held > 1) {
+        // A read as large as the copy takes it all, unless it ends at a packet.
+        const ssize_t first = read(copy[0], scratch, most);
+        if (first >= 0 && first < held) {
+            packets = true;
+        } else if (first == held) {
+            // One buffer: it is a packet when a read of one byte of it
+            // leaves nothing of it behind.
+            const ssize_t again = tee_some(fd, copy[1], most);
+            const bool one = again > 1 && read(copy[0], scratch, 1) == 1;
+            packets = one && read(copy[0], scratch, most) != again - 1;
+        }
+    }
+    close(copy[0]);
+    close(copy[1]);
+    return packets;
+}
+
+}  // namespace
+
+bool input_takes_packets(int fd, std::uint8_t* scratch)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    if (S_ISSOCK(st.st_mode)) {
+        int type = 0;
+        socklen_t size = sizeof type;
+        return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
+    }
+    return S_ISFIFO(st.st_mode) && pipe_takes_packets(fd, scratch);
+}
+
+std::size_t input_read_packet(int fd, std::uint8_t* buffer, std::size_t size)
+{
+    struct stat st;
+    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    for (;;) {
+        // From a socket, the whole packet's length even where it is cut.
+        const ssize_t n = socket ? recv(fd, buffer, size, MSG_TRUNC) : read(fd, buffer, size);
+        if (n >= 0 && static_cast<std::size_t>(n) > size)
+            throw ppm_error("input packet of %zd bytes is too long: one holding header bytes may have at most %zu", n, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
+            continue;
+        throw ppm_error("cannot read input: %s", std::strerror(errno));
+    }
+}
+
+std::size_t input_next_packet(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        for (;;) {
+            // The length of the whole packet, however little is asked for.
+            char byte;
+            const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_TRUNC);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno == EINTR)
+                continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
+                continue;
+            return 0;  // the read that follows meets the failure
+        }
+    }
+    // A pipe's packet is one buffer, never more than a page.
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
