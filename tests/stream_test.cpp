@@ -253,6 +253,25 @@ tool_setup address_space(tool_input input, std::size_t bytes)
     return s;
 }
 
+// Standard output that is the input file itself (`1<>in.ppm`, opened
+// without cutting it) would be written over bytes still to be read: the
+// listing, a second read, would list the output. It is refused before any
+// byte is written, and the file stays as it was.
+TEST(Streams, OutputIntoTheInputFileItselfIsRefused)
+{
+    for (const program& p : programs())
+        for (const char* threads : {"1", "4"}) {
+            tool_setup setup = with(tool_input::file, tool_output::input_file);
+            setup.threads = threads;
+            const std::string where = std::string(p.name) + ", " + threads + " workers";
+            const tool_result r = run_tool(p.path, p.args, p.input, setup);
+            EXPECT_EQ(r.status, 1) << where;
+            EXPECT_EQ(r.err, std::string(p.name) + ": standard output is the input file itself; write the output to another file\n")
+                << where;
+            EXPECT_TRUE(r.out == p.input) << where << ": the input file was written";
+        }
+}
+
 // LUMA_THREADS is checked before anything is read (here a terminal, which
 // would be refused next); empty is as unset.
 TEST(Streams, LumaThreadsIsAWholeNumberFromOneToEight)

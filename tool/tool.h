@@ -23,9 +23,10 @@ void tool_reportf(const char* format, ...) noexcept __attribute__((format(printf
 // output: the header, the raster opened (a file by offset, anything else read
 // whole), then the stream driver with the workers that LUMA_THREADS or the
 // CPUs allow. Refused first, before anything is read: a LUMA_THREADS that is
-// not a whole number from 1 to stream_workers_max, and a terminal on
-// standard input, with `terminal_message` (a person who typed the command
-// without `<` would otherwise wait for nothing). Returns the exit status: 0
+// not a whole number from 1 to stream_workers_max, a terminal on standard
+// input, with `terminal_message` (a person who typed the command without `<`
+// would otherwise wait for nothing), and standard output that is the very
+// file standard input reads (`1<>in.ppm`). Returns the exit status: 0
 // after a conversion, 1 after reporting a failure; out of memory names the
 // image's size once its header is known.
 int tool_run(const char* terminal_message, const stream_stage& stage) noexcept;

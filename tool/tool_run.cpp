@@ -10,6 +10,7 @@
 #include <exception>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,17 @@ void report_out_of_memory() noexcept
     if (have_header)
         ppm_out_of_memory_text(header.width, header.height, text, sizeof text);
     tool_report(text);
+}
+
+// Standard output is the very file that standard input reads: its bytes
+// would be written over bytes still to be read (lumamerge's listing is a
+// second read of the input; blocks are read by offset).
+bool output_is_the_input() noexcept
+{
+    struct stat in;
+    struct stat out;
+    return fstat(standard_input.fd, &in) == 0 && fstat(standard_output.fd, &out) == 0 && S_ISREG(in.st_mode)
+           && S_ISREG(out.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
@@ -106,6 +118,10 @@ int tool_run(const char* terminal_message, const stream_stage& stage) noexcept
     }
     if (isatty(standard_input.fd)) {
         tool_report(terminal_message);
+        return 1;
+    }
+    if (output_is_the_input()) {
+        tool_report("standard output is the input file itself; write the output to another file");
         return 1;
     }
     try {

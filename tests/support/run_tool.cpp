@@ -134,6 +134,9 @@ void set_nonblocking(int fd)
     case tool_output::closed:
         close(1);
         break;
+    case tool_output::input_file:
+        redirect(setup.input_file.empty() ? in : setup.input_file, 1, O_RDWR);
+        break;
     case tool_output::pipe:
     case tool_output::socket:
     case tool_output::pipe_closed_early:
@@ -360,7 +363,10 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         close(source);
     if (setup.input == tool_input::terminal)
         close(in_pipe[1]);
-    tool_result r{piped_out ? taken : read_file(out), read_file(err),
+    const std::string& written = setup.output != tool_output::input_file ? out
+                                 : setup.input_file.empty()              ? in
+                                                                         : setup.input_file;
+    tool_result r{piped_out ? taken : read_file(written), read_file(err),
                   WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out,
                   out_pipe_size, in_pipe_size};
     std::remove(in.c_str());

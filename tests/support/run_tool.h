@@ -44,6 +44,9 @@ enum class tool_output {
     // SIGPIPE at its default in the child, or ignored (so writes fail EPIPE).
     pipe_closed_early,
     pipe_closed_early_sigpipe_ignored,
+    // The input file itself, opened for reading and writing and not cut, as
+    // with `1<>in.ppm`; `out` is then that file as the run left it.
+    input_file,
 };
 
 // How the child is run. Every signal disposition the tools care about starts
