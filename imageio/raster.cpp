@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +135,13 @@ bool raster_huge_pages() noexcept
     // "always [madvise] never": the bracketed word is the setting; a system
     // without the file has none.
     static const bool have = [] {
+#ifdef PR_GET_THP_DISABLE
+        // Turned off for this process (inherited over exec): 1, or 1 with
+        // bit 2 set where advised mappings, as ours are, still get them.
+        const int off = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+        if (off > 0 && (off & 2) == 0)
+            return false;
+#endif
         const int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;

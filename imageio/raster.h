@@ -63,5 +63,7 @@ void raster_grow(raster& pixels, std::size_t used, std::size_t bytes);
 bool raster_is_mapped(const raster& pixels) noexcept;
 
 // Whether large rasters can be backed by transparent huge pages: the system
-// has them and has not turned them off. Decided on the first call.
+// has them and has not turned them off, nor has this process for itself
+// (prctl PR_SET_THP_DISABLE, which some launchers set and exec keeps).
+// Decided on the first call.
 bool raster_huge_pages() noexcept;

@@ -272,6 +272,40 @@ TEST(Streams, OutputIntoTheInputFileItselfIsRefused)
         }
 }
 
+// Where the process has huge pages turned off for itself (inherited over
+// exec, as some launchers set it), fresh blocks would come in 4 KiB pages,
+// which cost more to fault in than the copy saves: the output into a pipe is
+// then copied, never lent. The same run with huge pages on shows that the
+// run lends where the system allows it at all.
+TEST(Streams, WithHugePagesTurnedOffNothingIsLent)
+{
+    if (tool_wrapped())
+        GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
+    // 3 MiB of grey 128, which both programs keep as it is.
+    const int side = 1024;
+    const std::string grey = p6_image(side, side, std::string(3 * side * side, '\x80'));
+    std::string listing;
+    for (int i = 0; i < side * side; ++i)
+        listing += "128 128 128\n";
+    const struct {
+        const char* name;
+        const char* path;
+        std::vector<std::string> args;
+        std::string output;
+    } runs[] = {{"lumasplit", LUMASPLIT_PATH, {"-freq", "2"}, grey}, {"lumamerge", LUMAMERGE_PATH, {}, grey + listing}};
+    for (const auto& run : runs) {
+        tool_setup setup = with(tool_input::file, tool_output::pipe, "vmsplice_forbid");
+        const tool_result lent = run_tool(run.path, run.args, grey, setup);
+        if (lent.err.find("fault shim: vmsplice") == std::string::npos)
+            GTEST_SKIP() << "no pages are lent here even with huge pages on";
+        setup.huge_pages_off = true;
+        const tool_result r = run_tool(run.path, run.args, grey, setup);
+        EXPECT_EQ(r.status, 0) << run.name;
+        EXPECT_EQ(r.err, "") << run.name << ": pages were lent";
+        EXPECT_TRUE(r.out == run.output) << run.name << ": output differs";
+    }
+}
+
 // LUMA_THREADS is checked before anything is read (here a terminal, which
 // would be refused next); empty is as unset.
 TEST(Streams, LumaThreadsIsAWholeNumberFromOneToEight)

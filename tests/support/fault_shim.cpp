@@ -21,6 +21,8 @@
 //                      no reason), while write still works
 //   vmsplice_eagain_once  the first vmsplice to standard output fails with
 //                      EAGAIN, as into a full non-blocking pipe
+//   vmsplice_forbid    vmsplice to standard output says so on stderr (once)
+//                      and is refused (EINVAL), so the run writes instead
 //   poll_eintr         every other poll fails with EINTR first
 //   close_eio          closing standard output reports EIO
 //   close_eintr        closing standard output reports EINTR (it is closed)
@@ -83,6 +85,7 @@ struct faults {
     bool vmsplice_zero = false;
     bool vmsplice_eagain_once = false;
     bool mremap_fail = false;
+    bool vmsplice_forbid = false;
     bool poll_eintr = false;
     bool thread_fail = false;
     unsigned poll_calls = 0;
@@ -144,6 +147,8 @@ __attribute__((constructor)) void read_faults()
             f.vmsplice_eagain_once = true;
         else if (is("mremap_fail"))
             f.mremap_fail = true;
+        else if (is("vmsplice_forbid"))
+            f.vmsplice_forbid = true;
         else if (is("poll_eintr"))
             f.poll_eintr = true;
         else if (is("map_fail"))
@@ -431,6 +436,14 @@ ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int
     if (config().vmsplice_eagain_once) {
         config().vmsplice_eagain_once = false;
         errno = EAGAIN;
+        return -1;
+    }
+    if (config().vmsplice_forbid) {
+        static bool said = false;
+        if (!said)
+            say("fault shim: vmsplice to standard output\n");
+        said = true;
+        errno = EINVAL;
         return -1;
     }
     const long allowed = output_allowance(iov->iov_len);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -152,6 +153,8 @@ void set_nonblocking(int fd)
     set_limit(RLIMIT_AS, setup.address_space);
     set_limit(RLIMIT_DATA, setup.data);
     set_limit(RLIMIT_FSIZE, setup.file_size);
+    if (setup.huge_pages_off && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0)
+        _exit(125);
     if (!setup.threads.empty())
         setenv("LUMA_THREADS", setup.threads.c_str(), 1);
     if (!setup.faults.empty()) {

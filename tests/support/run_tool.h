@@ -76,6 +76,9 @@ struct tool_setup {
     // LUMA_THREADS for the child; empty: as the test runner has it, so that
     // a whole run of the suite can ask for a number of workers.
     std::string threads;
+    // Transparent huge pages turned off for the child and what it runs
+    // (prctl PR_SET_THP_DISABLE, kept over exec), as some launchers do.
+    bool huge_pages_off = false;
 };
 
 // Runs `path` with `args` (argv[0] is added) on `input` as `setup` says.
