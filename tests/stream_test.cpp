@@ -30,11 +30,11 @@
 
 namespace {
 
-// 700 x 500 greys: the raster (1.05 MB) takes several blocks, and more than
-// a pipe holds. A grey v becomes v, 128, 128
+// 1000 x 700 greys: the raster (2.1 MB) takes several blocks, fills a block
+// lent to a pipe, and is more than a pipe holds. A grey v becomes v, 128, 128
 // and comes back as v, v, v, so every output byte is known in advance.
-constexpr int width = 700;
-constexpr int height = 500;
+constexpr int width = 1000;
+constexpr int height = 700;
 
 std::string greys(bool ycc)
 {
@@ -168,7 +168,7 @@ TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
         setup.faults = "shrink_after=65537,shrink_input=" + std::to_string(header + 600000);
         const tool_result r = run_tool(p.path, p.args, p.input, setup);
         EXPECT_EQ(r.status, 1) << p.name;
-        EXPECT_EQ(r.err, std::string(p.name) + ": input ends after 600000 of the 1050000 raster bytes of a 700x500 image\n")
+        EXPECT_EQ(r.err, std::string(p.name) + ": input ends after 600000 of the 2100000 raster bytes of a 1000x700 image\n")
             << p.name;
         EXPECT_GE(r.out.size(), header) << p.name << ": the header went out after the size check";
         EXPECT_LT(r.out.size(), header + 600000) << p.name;
@@ -180,7 +180,7 @@ TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
         const tool_result turns = run_tool(p.path, p.args, p.input, setup);
         EXPECT_EQ(turns.status, 1) << p.name;
         std::size_t given = 0;
-        EXPECT_EQ(std::sscanf(turns.err.c_str(), (std::string(p.name) + ": input ends after %zu of the 1050000").c_str(), &given), 1)
+        EXPECT_EQ(std::sscanf(turns.err.c_str(), (std::string(p.name) + ": input ends after %zu of the 2100000").c_str(), &given), 1)
             << turns.err;
         EXPECT_GE(given, 600000u) << p.name;
         EXPECT_LE(turns.out.size(), header + given) << p.name;
@@ -190,7 +190,7 @@ TEST(Streams, AFileThatShrinksWhileReadIsAShortInput)
         setup.faults = "shrink_input=5";
         const tool_result early = run_tool(p.path, p.args, p.input, setup);
         EXPECT_EQ(early.status, 1) << p.name;
-        EXPECT_EQ(early.err, std::string(p.name) + ": input ends after 0 of the 1050000 raster bytes of a 700x500 image\n")
+        EXPECT_EQ(early.err, std::string(p.name) + ": input ends after 0 of the 2100000 raster bytes of a 1000x700 image\n")
             << p.name;
         EXPECT_EQ(early.out, "") << p.name;
     }
@@ -473,9 +473,9 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         // with no heap at all, where not even the exception for the failure
         // can be had; before the header is known it is only "out of memory".
         {"no memory for the buffers", with(tool_input::file, tool_output::capture, "new_fail"), 1,
-         "out of memory for a 700x500 image (1050000 bytes)\n"},
+         "out of memory for a 1000x700 image (2100000 bytes)\n"},
         {"no memory from the start", with(tool_input::file, tool_output::capture, "no_memory"), 1,
-         "out of memory for a 700x500 image (1050000 bytes)\n"},
+         "out of memory for a 1000x700 image (2100000 bytes)\n"},
         {"no memory from the start, inside the header", with(tool_input::pipe, tool_output::capture, "no_memory"), 1,
          "out of memory\n", 0, nullptr, "P6\n700"},
     };
@@ -730,6 +730,30 @@ TEST(Streams, PeakMemoryStaysWithinItsBounds)
             EXPECT_LE(r.peak_rss_kib, input == tool_input::file ? file_bound_kib : pipe_bound_kib) << where;
         }
     std::remove(file.c_str());
+    // A block lent to a pipe is a 2 MiB huge page: an image smaller than that
+    // takes no more into a pipe than into a file, where its blocks are
+    // copied. These peaks are small beside the test process that each child
+    // is forked from, which wait4's figure counts: the program's own comes
+    // from the preloaded library.
+    const auto own_peak_kib = [](const char* path, const std::string& image, tool_output output, std::string& out) {
+        const tool_result r = run_tool(path, {"-freq", "2"}, image, with(tool_input::file, output, "peak_report"));
+        long kib = 0;
+        EXPECT_EQ(r.status, 0) << path;
+        EXPECT_EQ(std::sscanf(r.err.c_str(), "fault shim: peak %ld kB\n", &kib), 1) << r.err;
+        out = r.out;
+        return kib;
+    };
+    for (const char* path : {LUMASPLIT_PATH, LUMAMERGE_PATH})
+        for (const auto& [cols, rows] : {std::pair{64, 3}, std::pair{700, 700}}) {
+            const std::string image = p6_image(cols, rows, std::string(3 * static_cast<std::size_t>(cols) * rows, '\x80'));
+            const std::string where = std::string(path) + ", " + std::to_string(cols) + "x" + std::to_string(rows);
+            std::string to_file;
+            std::string to_pipe;
+            const long file_kib = own_peak_kib(path, image, tool_output::capture, to_file);
+            const long pipe_kib = own_peak_kib(path, image, tool_output::pipe, to_pipe);
+            EXPECT_TRUE(to_pipe == to_file) << where << ": output differs";
+            EXPECT_LE(pipe_kib, file_kib + 768) << where;
+        }
     for (const char* path : {LUMASPLIT_PATH, LUMAMERGE_PATH})
         for (const tool_input input : {tool_input::file, tool_input::pipe}) {
             const tool_result r = run_tool(path, {"-freq", "1"}, "P6\n30000 30000\n255\n0123456789", with(input, tool_output::capture));

@@ -68,8 +68,8 @@ struct stream_span {
 };
 
 // The plan for an image of `width` x `height` pixels through `stage`, in
-// blocks to copy out of a reused buffer or (with `lend`) to lend as fresh
-// pages. `block` and `listing_block`, where not 0, set the block sizes in
+// blocks to copy out of a reused buffer or (with `lend`, for an image that
+// fills at least one lent block of 2 MiB) to lend as fresh pages. `block` and `listing_block`, where not 0, set the block sizes in
 // pixels instead (`block` rounded down to a multiple of 4), so that tests and fuzzing reach
 // every kind of block edge with small images.
 stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::size_t height, bool lend,

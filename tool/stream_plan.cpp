@@ -51,11 +51,13 @@ stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::s
                             std::size_t block, std::size_t listing_block)
 {
     stream_plan p;
-    p.lend = lend;
+    // A lent block is a whole huge page: an image that fills none is copied,
+    // so that no block takes more memory than the image.
+    p.lend = lend && width * height >= lent_block;
     p.out_start = ppm_header_size(static_cast<int>(width), static_cast<int>(height));
     p.pixels = width * height;
     // Whole runs of shared chroma in every block.
-    p.block = block != 0 ? std::max<std::size_t>(4, block / 4 * 4) : lend ? lent_block : copied_block;
+    p.block = block != 0 ? std::max<std::size_t>(4, block / 4 * 4) : p.lend ? lent_block : copied_block;
     // Where nothing is shared, rows do not matter: one long row.
     const bool rows_matter = !stage.inverse && stage.group > 1;
     p.width = rows_matter ? width : p.pixels;
@@ -70,7 +72,7 @@ stream_plan stream_plan_for(const stream_stage& stage, std::size_t width, std::s
         }
     }
     if (stage.inverse) {
-        p.listing_block = listing_block != 0 ? listing_block : (lend ? lent_bytes : copied_text_bytes) / pixel_line_bytes;
+        p.listing_block = listing_block != 0 ? listing_block : (p.lend ? lent_bytes : copied_text_bytes) / pixel_line_bytes;
         p.listing_blocks = blocks_of(p.pixels, p.listing_block);
     }
     return p;

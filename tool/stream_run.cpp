@@ -85,7 +85,7 @@ void convert_image(const run& r, std::size_t i, std::uint8_t* pixels, converted&
     const stream_span s = stream_image_block(r.plan, i);
     const std::size_t n = s.width * s.rows;
     c.bytes = 3 * n;
-    c.fresh = ppm_fresh_raster(r.out, c.bytes);
+    c.fresh = r.plan.lend ? ppm_fresh_raster(r.out, c.bytes) : raster();
     // A copied block goes out from the place in a cache line where it lands
     // in the output: the kernel copies into a file far faster between equal
     // alignments (a photo into tmpfs took 1.7x cat's time shifted by the
@@ -108,7 +108,7 @@ void convert_listing(const run& r, std::size_t j, const worker_buffers& b, conve
     std::uint8_t* const rgb = b.pixels.get();
     const std::uint8_t* ycc = ppm_raster_at(r.src, 3 * first, 3 * n, rgb);
     luma::lumamerge_pixels(r.stage.merge, ycc, rgb, n);
-    c.fresh = ppm_fresh_raster(r.out, luma::pixel_lines_capacity(n));
+    c.fresh = r.plan.lend ? ppm_fresh_raster(r.out, luma::pixel_lines_capacity(n)) : raster();
     char* const text = c.fresh ? reinterpret_cast<char*>(c.fresh.get()) : b.text.get();
     c.bytes = r.stage.lines(rgb, n, text);
     c.copied = text;

@@ -23,6 +23,10 @@
 //                      EAGAIN, as into a full non-blocking pipe
 //   vmsplice_forbid    vmsplice to standard output says so on stderr (once)
 //                      and is refused (EINVAL), so the run writes instead
+//   peak_report        at exit, says on stderr "fault shim: peak N kB", the
+//                      program's own peak resident memory (VmHWM, which starts
+//                      anew at exec: the test process it was forked from does
+//                      not count, as it does in wait4's figure)
 //   poll_eintr         every other poll fails with EINTR first
 //   close_eio          closing standard output reports EIO
 //   close_eintr        closing standard output reports EINTR (it is closed)
@@ -59,6 +63,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -86,6 +91,7 @@ struct faults {
     bool vmsplice_eagain_once = false;
     bool mremap_fail = false;
     bool vmsplice_forbid = false;
+    bool peak_report = false;
     bool poll_eintr = false;
     bool thread_fail = false;
     unsigned poll_calls = 0;
@@ -149,6 +155,8 @@ __attribute__((constructor)) void read_faults()
             f.mremap_fail = true;
         else if (is("vmsplice_forbid"))
             f.vmsplice_forbid = true;
+        else if (is("peak_report"))
+            f.peak_report = true;
         else if (is("poll_eintr"))
             f.poll_eintr = true;
         else if (is("map_fail"))
@@ -161,6 +169,24 @@ __attribute__((constructor)) void read_faults()
         if (*p == ',')
             ++p;
     }
+}
+
+void say(const char* text);
+
+__attribute__((destructor)) void report_peak()
+{
+    if (!settings.peak_report)
+        return;
+    char status[4096] = {};
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : pread(fd, status, sizeof status - 1, 0);
+    if (fd >= 0)
+        close(fd);
+    const char* line = n > 0 ? std::strstr(status, "VmHWM:") : nullptr;
+    char text[64] = "fault shim: no peak\n";
+    if (line != nullptr)
+        std::snprintf(text, sizeof text, "fault shim: peak %ld kB\n", std::strtol(line + 6, nullptr, 10));
+    say(text);
 }
 
 // The definition of `name` that this library's stands in front of, looked up
