@@ -64,6 +64,9 @@ struct tool_setup {
     // LUMA_THREADS for the child; empty: as the test runner has it, so that
     // a whole run of the suite can ask for a number of workers.
     std::string threads;
+    // The size the test gives its pipes to the child (input and output)
+    // before the child starts; 0: the system's default.
+    int pipe_size = 0;
 };
 
 // Runs `path` with `args` (argv[0] is added) on `input` as `setup` says.
