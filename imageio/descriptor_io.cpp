@@ -59,7 +59,14 @@ bool write_all(int fd, const void* bytes, std::size_t count)
 
 void enlarge_pipe(int fd) noexcept
 {
-    for (int size = 1 << 20; size > 1 << 16; size /= 2)
+    // 512 KiB kept all of 1 MiB's gain over the default into a pipe read by
+    // cat (256 KiB lost a tenth of lumasplit's), at half the charge to the
+    // pipe maker's budget. A pipe already as large, or larger, is left as
+    // its maker made it.
+    const int current = fcntl(fd, F_GETPIPE_SZ);
+    if (current < 0)
+        return;
+    for (int size = 512 << 10; size > current; size /= 2)
         if (fcntl(fd, F_SETPIPE_SZ, size) >= 0)
             return;
 }

@@ -22,7 +22,9 @@ bool write_all(int fd, const void* bytes, std::size_t count);
 // interrupts. Returns false, errno set, only when poll itself fails.
 bool wait_ready(int fd, short events);
 
-// Enlarges the pipe `fd` to 1 MiB, so that it wakes its other end less
-// often; where the system's limit or a user's total refuses that, as large
-// as is allowed, down to the default it keeps.
+// Enlarges the pipe `fd` to 512 KiB, so that it wakes its other end less
+// often; where the system's limit or the budget of the user who made the
+// pipe (which the kernel charges for its size) refuses that, as large as is
+// allowed, down to the size it has. A pipe already that large or larger is
+// never made smaller.
 void enlarge_pipe(int fd) noexcept;

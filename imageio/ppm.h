@@ -65,6 +65,7 @@ struct ppm_input {
     bool started = false;
     bool regular = false;         // a regular file: read by offset
     bool packets = false;         // each read takes one packet whole (see input_takes_packets)
+    bool device = false;          // a character device: read ahead
     off_t next = 0;               // regular: the file offset just after buffer[end]
     std::size_t begin = 0;        // unread bytes are buffer[begin, end)
     std::size_t end = 0;
@@ -74,7 +75,8 @@ struct ppm_input {
 };
 
 // Consumes the header lines and returns width and height. Throws ppm_error
-// when input ends or fails inside the header, when the size line does not
+// when input ends or fails inside the header, when a header line is longer
+// than 64 KiB (refused at its 65537th byte), when the size line does not
 // begin with two integers that fit in 32 bits, and when either of them is
 // negative. Where the input does not begin with "P6", every refusal of its
 // content (here and in ppm_read_raster) names what it is instead: another

@@ -125,6 +125,11 @@ void ppm_refusalf(const char* magic, std::size_t magic_size, char* out, std::siz
     va_end(args);
 }
 
+void ppm_refuse_long_line(const char* magic, std::size_t magic_size, char* out, std::size_t room)
+{
+    ppm_refusalf(magic, magic_size, out, room, "input has a header line longer than %zu bytes", ppm_line_limit);
+}
+
 bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::size_t magic_size, image_header& header,
                         char* out, std::size_t room)
 {

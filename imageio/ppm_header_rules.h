@@ -40,12 +40,19 @@ constexpr bool image_bytes_fit(int width, int height, std::uint64_t before = 0)
 // two numbers of a size line must lie within them.
 inline constexpr std::size_t ppm_line_max = 96;
 
+// No real header line comes near this many bytes (newline not counted); a
+// longer one is refused once its next byte is seen, so that an input with no
+// newline in sight (/dev/zero) ends instead of being consumed for ever.
+inline constexpr std::size_t ppm_line_limit = std::size_t{64} << 10;
+
 // One header line as held: its first ppm_line_max bytes (newline not
-// counted), and whether it went on past them.
+// counted), whether it went on past them, and whether it went on past
+// ppm_line_limit (it is then not consumed to its end).
 struct ppm_header_line {
     char bytes[ppm_line_max];
     std::size_t kept;
     bool cut;
+    bool too_long;
 };
 
 // Formats into out (room bytes, always terminated) the reason for refusing
@@ -67,25 +74,39 @@ enum class ppm_scan { header, ended, refused };
 bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::size_t magic_size, image_header& header,
                         char* out, std::size_t room);
 
+// The refusal of a line longer than ppm_line_limit.
+void ppm_refuse_long_line(const char* magic, std::size_t magic_size, char* out, std::size_t room);
+
 // The header: a magic line (not examined), comment lines (first byte '#';
-// an empty line is not one), the size line, the maxval line (not examined).
-// `next(line)` gives the next line, or false at the end of the input; the
-// magic bytes may arrive with the first line. Returns the header, that the
-// input ended first, or the refusal (its reason in out).
+// an empty line is not one), the size line, the maxval line (not examined),
+// none of them longer than ppm_line_limit. `next(line)` gives the next line
+// (too_long set once it has gone past the limit), or false at the end of
+// the input; the magic bytes may arrive with the first line. Returns the
+// header, that the input ended first, or the refusal (its reason in out).
 template <class NextLine>
 ppm_scan ppm_scan_header(NextLine next, const char* magic, const std::size_t& magic_size, image_header& header,
                          char* out, std::size_t room)
 {
     ppm_header_line line;
-    if (!next(line))
-        return ppm_scan::ended;
-    do {
+    // The next line, or why there is none.
+    const auto take = [&]() {
         if (!next(line))
             return ppm_scan::ended;
+        if (line.too_long) {
+            ppm_refuse_long_line(magic, magic_size, out, room);
+            return ppm_scan::refused;
+        }
+        return ppm_scan::header;
+    };
+    if (const ppm_scan s = take(); s != ppm_scan::header)
+        return s;
+    do {
+        if (const ppm_scan s = take(); s != ppm_scan::header)
+            return s;
     } while (line.kept > 0 && line.bytes[0] == '#');
     if (!ppm_scan_size_line(line, magic, magic_size, header, out, room))
         return ppm_scan::refused;
-    return next(line) ? ppm_scan::header : ppm_scan::ended;
+    return take();
 }
 
 }  // namespace luma

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The input buffer that both readers consume: filled by offset from a regular
-// file (so nothing is consumed that the image does not hold), by read(2) of
-// one byte from anything else (four at the start), but whole packets from
-// an input whose reads take them.
+// file (so nothing is consumed that the image does not hold), as much as one
+// read(2) gives from a character device, whole packets from an input whose
+// reads take them, and by read(2) of one byte from anything else (four at
+// the start).
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -37,15 +38,18 @@ bool input_fill(ppm_input& in)
         } else {
             in.packets = input_takes_packets(in.fd, in.buffer);
         }
+        in.device = S_ISCHR(st.st_mode);
     }
     // A file may be read ahead, as its offset is set right afterwards; from
     // anything else a byte at a time, so that nothing after the header is
     // taken from the next reader. The first bytes of a pipe for messages
     // come together, as a file's do: no header shorter than 6 bytes
-    // ("\n0 0\n\n") is accepted, so they never reach past one.
+    // ("\n0 0\n\n") is accepted, so they never reach past one. A character
+    // device (/dev/zero, a serial line) has no next reader to leave bytes to
+    // (the tools refuse a terminal before reading), so it is read ahead.
     ssize_t n = 0;
-    if (in.regular) {
-        n = read_some(in.fd, in.buffer, sizeof in.buffer, in.next);
+    if (in.regular || in.device) {
+        n = read_some(in.fd, in.buffer, sizeof in.buffer, in.regular ? in.next : -1);
         if (n < 0)
             fail_read();
     } else if (in.packets) {

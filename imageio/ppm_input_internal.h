@@ -6,11 +6,11 @@
 #include "imageio/ppm.h"
 
 // Refills in.buffer when it is empty: reads what the descriptor gives, up to
-// the buffer's size from a regular file, a whole packet from a packet input,
-// one byte from anything else (so that nothing past the header is taken;
-// the first four together, for messages). Returns false at end of input;
-// throws ppm_error on a read error. The first call finds out what kind of
-// file the descriptor is.
+// the buffer's size from a regular file or a character device, a whole
+// packet from a packet input, one byte from anything else (so that nothing
+// past the header is taken; the first four together, for messages).
+// Returns false at end of input; throws ppm_error on a read error. The
+// first call finds out what kind of file the descriptor is.
 bool input_fill(ppm_input& in);
 
 // Whether reads of `fd` return packets, a read shorter than the packet

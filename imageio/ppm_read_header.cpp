@@ -14,27 +14,38 @@
 
 namespace {
 
-// Consumes one line through its newline, whatever its length, keeping its
-// first ppm_line_max bytes. Returns false when the input ends first.
+// Consumes one line through its newline, keeping its first ppm_line_max
+// bytes; of a line longer than ppm_line_limit, only its first
+// ppm_line_limit + 1 bytes, marking it too long. Returns false when the
+// input ends first.
 bool read_line(ppm_input& in, luma::ppm_header_line& line)
 {
     line.kept = 0;
     line.cut = false;
-    for (;;) {
+    line.too_long = false;
+    for (std::size_t length = 0;;) {
         if (in.begin == in.end && !input_fill(in))
             return false;
         // The rest of the line, or of the buffer, in one step.
         const std::uint8_t* const start = in.buffer + in.begin;
         const std::size_t available = in.end - in.begin;
         const void* newline = std::memchr(start, '\n', available);
-        const std::size_t n = newline != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - start)
-                                                 : available;
+        std::size_t n = newline != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - start)
+                                           : available;
+        if (n > luma::ppm_line_limit - length) {
+            n = luma::ppm_line_limit + 1 - length;
+            newline = nullptr;
+            line.too_long = true;
+        }
         const std::size_t keep = n < ppm_line_max - line.kept ? n : ppm_line_max - line.kept;
         std::memcpy(line.bytes + line.kept, start, keep);
         line.kept += keep;
         if (keep < n)
             line.cut = true;
         in.begin += n;
+        length += n;
+        if (line.too_long)
+            return true;
         if (newline != nullptr) {
             ++in.begin;
             return true;

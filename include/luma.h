@@ -131,9 +131,11 @@ typedef struct luma_ppm_header {
  * line that begins with the width and the height as "%d %d" reads them
  * (each at most 2^31 - 1, neither negative, both within the first 96 bytes
  * of their line), and a line that is not examined; every line ends at a
- * newline byte. Fills `*header` and returns LUMA_OK; LUMA_NEED_MORE_INPUT
- * when the bytes end before the header does; LUMA_BAD_HEADER when the
- * header is refused; LUMA_TOO_LARGE when its raster could not be addressed;
+ * newline byte and holds at most 65536 bytes before it. Fills `*header` and
+ * returns LUMA_OK; LUMA_NEED_MORE_INPUT when the bytes end before the header
+ * does; LUMA_BAD_HEADER when the header is refused, a line longer than
+ * 65536 bytes included, whether or not its newline is among the bytes (so
+ * that a caller gathering input stops); LUMA_TOO_LARGE when its raster could not be addressed;
  * LUMA_INVALID_ARGUMENT, writing nothing, for a null `header`, or a null
  * `bytes` or `message` with a non-zero size. With the three statuses about
  * the bytes, `message` (message_size bytes, may be null when 0) receives

@@ -31,9 +31,12 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
     std::size_t at = 0;
     const auto next = [&](luma::ppm_header_line& line) {
         const void* newline = std::memchr(bytes + at, '\n', size - at);
-        if (newline == nullptr)
+        const auto n = newline != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - (bytes + at))
+                                          : size - at;
+        // Past the limit the line is refused whether or not its end is here.
+        line.too_long = n > luma::ppm_line_limit;
+        if (newline == nullptr && !line.too_long)
             return false;
-        const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - (bytes + at));
         line.kept = n < luma::ppm_line_max ? n : luma::ppm_line_max;
         line.cut = n > luma::ppm_line_max;
         std::memcpy(line.bytes, bytes + at, line.kept);

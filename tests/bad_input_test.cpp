@@ -147,4 +147,40 @@ TEST(BadInput, ImagesAfterTheFirstAreLeftForTheNextReader)
     }
 }
 
+// A header line has a limit (64 KiB), so that an input with no newline in
+// sight ends with a message instead of being read for ever: an endless
+// device, and a long comment from a pipe, which is read a byte at a time;
+// a comment up to the limit still passes.
+TEST(BadInput, HeaderLinesEndAtTheirLimitFromEveryInput)
+{
+    const std::string zeros = "input is not a PPM image (it starts with \"\\x00\\x00\\x00\\x00\")";
+    const std::string too_long = "input has a header line longer than 65536 bytes";
+    const std::string grey = std::string(24, '\x80');
+    const std::string image = p6_image(4, 2, grey);
+    for (const program& p : {program{"lumasplit", LUMASPLIT_PATH, {"-freq", "1"}}, program{"lumamerge", LUMAMERGE_PATH, {}}}) {
+        const std::string merged_listing = p.name == std::string("lumamerge") ? listing_of(grey) : "";
+        tool_setup from_zero;
+        from_zero.input_file = "/dev/zero";
+        from_zero.timeout_seconds = 30;
+        const tool_result zero = run_tool(p.path, p.args, "", from_zero);
+        EXPECT_FALSE(zero.timed_out) << p.name << " < /dev/zero";
+        EXPECT_EQ(zero.status, 1) << p.name << " < /dev/zero";
+        EXPECT_EQ(zero.err, std::string(p.name) + ": " + zeros + "\n");
+        const struct {
+            std::size_t comment;
+            std::string error;
+        } comments[] = {{60 << 10, ""}, {65536, ""}, {65537, too_long}, {20 << 20, too_long}};
+        for (const auto& c : comments) {
+            tool_setup piped;
+            piped.input = tool_input::pipe;
+            const std::string input = "P6\n#" + std::string(c.comment - 1, 'x') + "\n4 2\n255\n" + grey;
+            const tool_result r = run_tool(p.path, p.args, input, piped);
+            const std::string where = std::string(p.name) + ", a comment of " + std::to_string(c.comment) + " bytes from a pipe";
+            EXPECT_EQ(r.status, c.error.empty() ? 0 : 1) << where;
+            EXPECT_EQ(r.err, c.error.empty() ? "" : std::string(p.name) + ": " + c.error + "\n") << where;
+            EXPECT_TRUE(r.out == (c.error.empty() ? image + merged_listing : "")) << where << ": output differs";
+        }
+    }
+}
+
 }  // namespace

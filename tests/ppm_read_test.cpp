@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -123,6 +124,44 @@ TEST(PpmRead, RasterRefusesNegativeSizesAndBytesPastItsEnd)
         // Blocks may be asked for in any order, the same one again included.
         EXPECT_EQ(ppm_raster_at(src, 10, 8, buffer)[7], 'x') << where;
     }
+}
+
+// A character device is read ahead, as no next reader shares it; the raster
+// still starts right after the header. A pseudo-terminal in raw mode is a
+// character device that passes on the bytes given to it.
+TEST(PpmRead, ACharacterDeviceIsReadAheadAndItsRasterFollowsTheHeader)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int device = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(device, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(device, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(device, TCSANOW, &raw), 0);
+    std::string samples;
+    for (int i = 0; i < 3 * 5 * 4; ++i)
+        samples += static_cast<char>('A' + i % 26);
+    const std::string image = "P6\n# from a device\n5 4\n255\n" + samples;
+    ASSERT_EQ(write(master, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+    const auto in = input_of(device);
+    std::string error;
+    std::string got;
+    try {
+        const image_header h = ppm_read_header(*in);
+        EXPECT_EQ(h.width, 5);
+        EXPECT_EQ(h.height, 4);
+        const raster pixels = ppm_read_raster(*in, h.width, h.height);
+        got.assign(reinterpret_cast<const char*>(pixels.get()), raster_size(h.width, h.height));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    close(device);
+    close(master);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(got, samples);
 }
 
 TEST(RasterSize, ChecksEachDimensionAndComputesIn64Bits)

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,20 +76,28 @@ const std::vector<program>& programs()
     return p;
 }
 
-// The size a tool enlarges a pipe to, as ppm.h says: 1 MiB where the system
-// allows it, which a pipe of this process shows (privilege, pipe-max-size and
-// the per-user limits all decide); 0 where only "larger than the default"
-// can be required.
-int enlarged_pipe_size()
+// The largest of `sizes` that a pipe of this process may be given
+// (privilege, pipe-max-size and the per-user limits all decide), or 0.
+int pipe_size_allowed(std::initializer_list<int> sizes)
 {
-    constexpr int mib = 1 << 20;
     int fds[2];
     if (pipe(fds) != 0)
         return 0;
-    const bool allowed = fcntl(fds[0], F_SETPIPE_SZ, mib) >= 0;
+    int allowed = 0;
+    for (const int size : sizes)
+        if (allowed == 0 && fcntl(fds[0], F_SETPIPE_SZ, size) >= 0)
+            allowed = size;
     close(fds[0]);
     close(fds[1]);
-    return allowed ? mib : 0;
+    return allowed;
+}
+
+// The size a tool enlarges a pipe to, as the man pages say: 512 KiB where
+// the system allows it; 0 where only "larger than the default" can be
+// required.
+int enlarged_pipe_size()
+{
+    return pipe_size_allowed({512 << 10});
 }
 
 TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
@@ -119,8 +128,11 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
         {"into a pipe with no fresh pages to lend", tool_input::file, tool_output::pipe, "map_fail"},
         {"no thread can be started: the first worker converts it all", tool_input::file, tool_output::pipe,
          "thread_fail"},
-        // Where a pipe may not reach 1 MiB, it is made as large as it may be.
+        // Where a pipe may not reach 512 KiB, it is made as large as it may
+        // be, each step of the way down.
+        {"into a pipe that may grow to 512 KiB", tool_input::file, tool_output::pipe, "pipe_max=524288", 524288},
         {"into a pipe that may grow to 256 KiB", tool_input::file, tool_output::pipe, "pipe_max=262144", 262144},
+        {"into a pipe that may grow to 128 KiB", tool_input::file, tool_output::pipe, "pipe_max=200000", 131072},
         {"into a pipe that may not grow", tool_input::file, tool_output::pipe, "pipe_max=100000", 65536},
         {"from a named pipe that may not grow", tool_input::fifo, tool_output::capture, "pipe_max=100000", 65536},
     };
@@ -151,6 +163,26 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             if (c.input == tool_input::pipe || c.input == tool_input::fifo)
                 enlarged(r.in_pipe_size, "input");
         }
+}
+
+// A pipe that its maker has made larger than a tool would stays as large:
+// the tool takes nothing of what it was given.
+TEST(Streams, APipeAlreadyLargerIsNotShrunk)
+{
+    const int given = pipe_size_allowed({4 << 20, 1 << 20});
+    if (given == 0)
+        GTEST_SKIP() << "no pipe of this process may grow past 512 KiB";
+    for (const program& p : programs()) {
+        tool_setup setup;
+        setup.input = tool_input::pipe;
+        setup.output = tool_output::pipe;
+        setup.pipe_size = given;
+        const tool_result r = run_tool(p.path, p.args, p.input, setup);
+        EXPECT_EQ(r.status, 0) << p.name;
+        EXPECT_TRUE(r.out == p.output) << p.name << ": output differs";
+        EXPECT_EQ(r.out_pipe_size, given) << p.name << ": the output pipe";
+        EXPECT_EQ(r.in_pipe_size, given) << p.name << ": the input pipe";
+    }
 }
 
 // The size is checked before anything is written. A file cut after that

@@ -226,6 +226,12 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         out_pipe[0] = p[1];
         out_pipe[1] = p[0];
     }
+    if (setup.pipe_size != 0) {
+        if (setup.input == tool_input::pipe)
+            fcntl(in_pipe[0], F_SETPIPE_SZ, setup.pipe_size);
+        if (piped_out)
+            fcntl(out_pipe[0], F_SETPIPE_SZ, setup.pipe_size);
+    }
     if (setup.nonblocking) {
         if (in_pipe[0] >= 0)
             set_nonblocking(in_pipe[0]);

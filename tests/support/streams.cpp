@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -53,6 +54,9 @@ byte_source::byte_source(const std::string& bytes, source_kind kind)
         lseek(fd_, 0, SEEK_SET);
         return;
     }
+    // A reader that refuses its input early closes the pipe on the feeder,
+    // whose write must then fail, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
