@@ -777,7 +777,8 @@ TEST(Streams, PeakMemoryStaysWithinItsBounds)
     };
     for (const char* path : {LUMASPLIT_PATH, LUMAMERGE_PATH})
         for (const auto& [cols, rows] : {std::pair{64, 3}, std::pair{700, 700}}) {
-            const std::string image = p6_image(cols, rows, std::string(3 * static_cast<std::size_t>(cols) * rows, '\x80'));
+            const auto samples = 3 * static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+            const std::string image = p6_image(cols, rows, std::string(samples, '\x80'));
             const std::string where = std::string(path) + ", " + std::to_string(cols) + "x" + std::to_string(rows);
             std::string to_file;
             std::string to_pipe;
