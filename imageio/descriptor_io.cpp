@@ -24,16 +24,7 @@ bool wait_ready(int fd, short events)
 
 ssize_t read_some(int fd, void* bytes, std::size_t count, off_t offset)
 {
-    for (;;) {
-        const ssize_t n = offset >= 0 ? pread(fd, bytes, count, offset) : read(fd, bytes, count);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
-            continue;
-        return -1;
-    }
+    return retry_input(fd, [&] { return offset >= 0 ? pread(fd, bytes, count, offset) : read(fd, bytes, count); });
 }
 
 bool write_all(int fd, const void* bytes, std::size_t count)

@@ -56,6 +56,10 @@ private:
 using luma::image_header;
 using luma::ppm_line_max;
 
+// Inputs whose reads take a whole packet: none, a pipe written in packets,
+// or a sequenced-packet or datagram socket.
+enum class packet_input : unsigned char { none, pipe, socket };
+
 // The input side: a descriptor and what has been read from it but not yet
 // consumed. Start it as `ppm_input in{fd};` (it holds its own 64 KiB buffer,
 // so a tool keeps one in static storage) and pass it to the two readers.
@@ -64,7 +68,7 @@ struct ppm_input {
     // The rest is the readers' own state.
     bool started = false;
     bool regular = false;         // a regular file: read by offset
-    bool packets = false;         // each read takes one packet whole (see input_takes_packets)
+    packet_input packets = packet_input::none;  // see input_packets
     bool device = false;          // a character device: read ahead
     off_t next = 0;               // regular: the file offset just after buffer[end]
     std::size_t begin = 0;        // unread bytes are buffer[begin, end)

@@ -36,7 +36,7 @@ bool input_fill(ppm_input& in)
             in.next = lseek(in.fd, 0, SEEK_CUR);
             in.regular = in.next >= 0;
         } else {
-            in.packets = input_takes_packets(in.fd, in.buffer);
+            in.packets = input_packets(in.fd, in.buffer);
         }
         in.device = S_ISCHR(st.st_mode);
     }
@@ -52,8 +52,8 @@ bool input_fill(ppm_input& in)
         n = read_some(in.fd, in.buffer, sizeof in.buffer, in.regular ? in.next : -1);
         if (n < 0)
             fail_read();
-    } else if (in.packets) {
-        n = static_cast<ssize_t>(input_read_packet(in.fd, in.buffer, sizeof in.buffer));
+    } else if (in.packets != packet_input::none) {
+        n = static_cast<ssize_t>(input_read_packet(in, in.buffer, sizeof in.buffer));
     } else {
         const std::size_t want = in.magic_size == 0 ? sizeof in.magic : 1;
         while (static_cast<std::size_t>(n) < want) {

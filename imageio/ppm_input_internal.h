@@ -17,16 +17,16 @@ bool input_fill(ppm_input& in);
 // dropping the rest of it: a sequenced-packet or datagram socket, or a pipe
 // whose writer writes packets (seen in what it holds, never consumed; a pipe
 // holding one byte yet is taken for a stream). `scratch` holds 64 KiB.
-bool input_takes_packets(int fd, std::uint8_t* scratch);
+packet_input input_packets(int fd, std::uint8_t* scratch);
 
-// Reads one packet of a packet input into `buffer` and returns its length;
-// throws ppm_error on a read error, and for a packet longer than `size`,
-// which would lose its rest (a pipe's never is, a socket's may be).
-std::size_t input_read_packet(int fd, std::uint8_t* buffer, std::size_t size);
+// Reads one packet of the packet input `in` into `buffer` and returns its
+// length; throws ppm_error on a read error, and for a packet longer than
+// `size`, which would lose its rest (a pipe's never is, a socket's may be).
+std::size_t input_read_packet(const ppm_input& in, std::uint8_t* buffer, std::size_t size);
 
-// The length of the next packet of a packet input: a socket's, peeked (0 at
-// the end or on failure), or the most that a pipe's can be.
-std::size_t input_next_packet(int fd);
+// The length of the next packet of the packet input `in`: a socket's,
+// peeked (0 at the end or on failure), or the most that a pipe's can be.
+std::size_t input_next_packet(const ppm_input& in);
 
 // The file offset of the first unconsumed byte (regular files only).
 off_t input_position(const ppm_input& in);

@@ -18,16 +18,7 @@ namespace {
 
 ssize_t tee_some(int from, int to, std::size_t count)
 {
-    for (;;) {
-        const ssize_t n = tee(from, to, count, 0);
-        if (n >= 0)
-            return n;
-        if (errno == EINTR)
-            continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(from, POLLIN))
-            continue;
-        return -1;
-    }
+    return retry_input(from, [&] { return tee(from, to, count, 0); });
 }
 
 // The read end of a pipe does not show whether its writer writes packets.
@@ -64,54 +55,42 @@ bool pipe_takes_packets(int fd, std::uint8_t* scratch)
 
 }  // namespace
 
-bool input_takes_packets(int fd, std::uint8_t* scratch)
+packet_input input_packets(int fd, std::uint8_t* scratch)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
-        return false;
+        return packet_input::none;
     if (S_ISSOCK(st.st_mode)) {
         int type = 0;
         socklen_t size = sizeof type;
-        return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
+        const bool packets = getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0
+                             && (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
+        return packets ? packet_input::socket : packet_input::none;
     }
-    return S_ISFIFO(st.st_mode) && pipe_takes_packets(fd, scratch);
+    return S_ISFIFO(st.st_mode) && pipe_takes_packets(fd, scratch) ? packet_input::pipe : packet_input::none;
 }
 
-std::size_t input_read_packet(int fd, std::uint8_t* buffer, std::size_t size)
+std::size_t input_read_packet(const ppm_input& in, std::uint8_t* buffer, std::size_t size)
 {
-    struct stat st;
-    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-    for (;;) {
-        // From a socket, the whole packet's length even where it is cut.
-        const ssize_t n = socket ? recv(fd, buffer, size, MSG_TRUNC) : read(fd, buffer, size);
-        if (n >= 0 && static_cast<std::size_t>(n) > size)
-            throw ppm_error("input packet of %zd bytes is too long: one holding header bytes may have at most %zu", n, size);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno == EINTR)
-            continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
-            continue;
+    // From a socket, the whole packet's length even where it is cut.
+    const ssize_t n = retry_input(in.fd, [&] {
+        return in.packets == packet_input::socket ? recv(in.fd, buffer, size, MSG_TRUNC) : read(in.fd, buffer, size);
+    });
+    if (n < 0)
         throw ppm_error("cannot read input: %s", std::strerror(errno));
-    }
+    if (static_cast<std::size_t>(n) > size)
+        throw ppm_error("input packet of %zd bytes is too long: one holding header bytes may have at most %zu", n, size);
+    return static_cast<std::size_t>(n);
 }
 
-std::size_t input_next_packet(int fd)
+std::size_t input_next_packet(const ppm_input& in)
 {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
-        for (;;) {
-            // The length of the whole packet, however little is asked for.
-            char byte;
-            const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_TRUNC);
-            if (n >= 0)
-                return static_cast<std::size_t>(n);
-            if (errno == EINTR)
-                continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(fd, POLLIN))
-                continue;
-            return 0;  // the read that follows meets the failure
-        }
+    if (in.packets == packet_input::socket) {
+        // The length of the whole packet, however little is asked for; on a
+        // failure the read that follows meets it.
+        char byte;
+        const ssize_t n = retry_input(in.fd, [&] { return recv(in.fd, &byte, 1, MSG_PEEK | MSG_TRUNC); });
+        return n >= 0 ? static_cast<std::size_t>(n) : 0;
     }
     // A pipe's packet is one buffer, never more than a page.
     return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

@@ -55,8 +55,8 @@ raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
     while (got < bytes) {
         // A packet must find room for all of it that the raster holds.
         std::size_t room = 1;
-        if (in.packets) {
-            const std::size_t packet = input_next_packet(in.fd);
+        if (in.packets != packet_input::none) {
+            const std::size_t packet = input_next_packet(in);
             room = packet < bytes - got ? packet : bytes - got;
         }
         if (size - got < room) {
