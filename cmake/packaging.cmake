@@ -24,7 +24,7 @@ foreach(page lumasplit lumamerge)
   configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
   luma_gzip(${PROJECT_BINARY_DIR}/man/${page}.1 ${page}.1)
 endforeach()
-luma_gzip(${PROJECT_SOURCE_DIR}/cmake/deb/changelog changelog)
+luma_gzip(${PROJECT_SOURCE_DIR}/debian/changelog changelog)
 luma_gzip(${PROJECT_SOURCE_DIR}/README.md README.md)
 add_custom_target(luma_docs ALL DEPENDS
   ${luma_doc_dir}/lumasplit.1.gz ${luma_doc_dir}/lumamerge.1.gz ${luma_doc_dir}/changelog.gz
@@ -34,9 +34,15 @@ install(FILES ${luma_doc_dir}/lumasplit.1.gz ${luma_doc_dir}/lumamerge.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/lumasplit
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tools)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/copyright ${PROJECT_SOURCE_DIR}/LICENSE
-  ${luma_doc_dir}/changelog.gz ${luma_doc_dir}/README.md.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+# The copyright, licence, changelog and README go where debhelper puts them
+# (share/doc/<package>); a build for debhelper (debian/rules) turns this off
+# and lets dh_installdocs and dh_installchangelogs install them, once.
+option(LUMA_PACKAGE_DOCS "Install the copyright, licence, changelog and README (OFF: debhelper installs them)" ON)
+if(LUMA_PACKAGE_DOCS)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+    ${luma_doc_dir}/changelog.gz ${luma_doc_dir}/README.md.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/samples/edges.ppm DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)
 
 # Debian wants a copyright file and a changelog in every package's own doc
@@ -45,7 +51,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/edges.ppm DESTINATION ${CMAKE_INSTAL
 set(luma_deb_library libluma${PROJECT_VERSION_MAJOR})
 set(luma_deb_development libluma-dev)
 foreach(component library development)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/copyright ${luma_doc_dir}/changelog.gz
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${luma_doc_dir}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${luma_deb_${component}}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()

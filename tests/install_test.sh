@@ -74,7 +74,7 @@ deb)
         grep -qxF 'Copyright: 2026 The lumasplit authors' "$copyright" || fail "$p's copyright holder differs"
         sed -n '/^License: Expat$/,/^$/p' "$copyright" | sed -e 1d -e '/^$/d' -e 's/^ //' -e 's/^\.$//' \
             | cmp -s - "$work/licence.txt" || fail "$p's copyright file's licence is not LICENSE"
-        zcat "$work/$p/usr/share/doc/$p/changelog.gz" | cmp -s - "$src/cmake/deb/changelog" \
+        zcat "$work/$p/usr/share/doc/$p/changelog.gz" | cmp -s - "$src/debian/changelog" \
             || fail "$p has no changelog.gz, or another one"
     done
     root=$work/root/usr
@@ -191,7 +191,7 @@ zcat "$doc/README.md.gz" | cmp -s - "$src/README.md" || fail "no README.md.gz in
 same_file() { cmp -s "$1" "$2" || fail "$1 is missing or not $2"; }
 same_file "$doc/LICENSE" "$src/LICENSE"
 same_file "$doc/examples/edges.ppm" "$src/samples/edges.ppm"
-zcat "$doc/changelog.gz" | cmp -s - "$src/cmake/deb/changelog" || fail "no changelog.gz in $doc, or another one"
+zcat "$doc/changelog.gz" | cmp -s - "$src/debian/changelog" || fail "no changelog.gz in $doc, or another one"
 
 # The man pages carry the project's version, and apropos finds both under
 # the words a user searches for.

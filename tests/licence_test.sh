@@ -11,7 +11,7 @@ git rev-parse --is-inside-work-tree > /dev/null 2>&1 || { echo "skipped: not a g
 missing=0
 while IFS= read -r -d '' f; do
     case "$f" in
-        *.json | LICENSE | cmake/deb/changelog | cmake/deb/copyright | *.ppm | *.png) continue ;;
+        *.json | LICENSE | debian/changelog | debian/copyright | debian/source/format | *.ppm | *.png) continue ;;
     esac
     if ! head -n 3 -- "$f" | grep -q 'SPDX-License-Identifier: MIT'; then
         echo "no SPDX-License-Identifier: MIT in the first lines of $f"

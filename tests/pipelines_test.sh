@@ -434,7 +434,7 @@ versions)
         grep -q '^\.TH .*"lumasplit @PROJECT_VERSION@"' "$page" || fail "$page does not take its version from CMake"
         ! grep -qE '[0-9]+\.[0-9]+\.[0-9]+' "$page" || fail "$page names a version itself"
     done
-    [ "$(head -n 1 "$src/cmake/deb/changelog")" = "lumasplit ($version) unstable; urgency=medium" ] \
+    [ "$(head -n 1 "$src/debian/changelog")" = "lumasplit ($version) unstable; urgency=medium" ] \
         || fail "the changelog's latest entry is not $version"
     ;;
 man_examples)
