@@ -67,13 +67,20 @@ done
 echo "built: $(cd "$dir/dpkg" && ls -- *.deb *.dsc | tr '\n' ' ')"
 
 step "hardening-check"
+# The checks of what hardening=+all gives here: control-flow protection
+# (-fcf-protection, which every object linked in must have) is part of it
+# from dpkg 1.22 on, and not checked before.
+skips=()
+DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS | grep -q -- -fcf-protection \
+    || skips+=(--nocfprotection)
 checked=0
 for route in cpack dpkg; do
     if [ $route = cpack ]; then debs=("${cpack_debs[@]}"); else debs=("${dpkg_debs[@]}"); fi
+    mkdir -p "$dir/unpacked/$route"
     for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$dir/unpacked/$route"; done
     while IFS= read -r -d '' f; do
         [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
-        hardening-check "$f" || fail "hardening-check fails on $route's ${f#"$dir/unpacked/$route"}"
+        hardening-check "${skips[@]}" "$f" || fail "hardening-check fails on $route's ${f#"$dir/unpacked/$route"}"
         checked=$((checked + 1))
     done < <(find "$dir/unpacked/$route" -type f -print0 | sort -z)
 done
