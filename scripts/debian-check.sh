@@ -89,7 +89,7 @@ echo "hardening-check: $checked ELF files pass"
 
 step "lintian --pedantic"
 lint() {
-    lintian --pedantic "$@" 2>&1 | grep -v 'running with root privileges' | tee -a "$dir/lintian.log" || true
+    lintian --pedantic --info "$@" 2>&1 | grep -v 'running with root privileges' | tee -a "$dir/lintian.log" || true
 }
 lint "${cpack_debs[@]}"
 lint "$changes"
