@@ -125,6 +125,9 @@ for b in "${binds[@]}"; do mount --bind "/$b" "$root/$b"; done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
+# Status 2 is a test skipped: the Python one, where the module is left out.
+status=0
 autopkgtest "${dpkg_debs[@]}" "$dir/dpkg/lumasplit_$version.dsc" -- chroot "$root" 2>&1 | tee "$dir/autopkgtest.log" \
-    || fail "the autopkgtest failed"
+    || status=$?
+[ $status -eq 0 ] || { [ $status -eq 2 ] && [ ${#profiles[@]} -gt 0 ]; } || fail "the autopkgtest failed (status $status)"
 echo "=== debian: every check passed"
