@@ -56,8 +56,8 @@ foreach(component library development)
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
-# The runtime library's package declares its shared library itself (shlibs)
-# and lets dpkg run ldconfig through a trigger. CPack would instead call
+# The runtime library's package declares its shared library itself (shlibs
+# and symbols) and lets dpkg run ldconfig through a trigger. CPack would instead call
 # ldconfig from maintainer scripts, which lintian warns about, whenever it
 # scans the package for shared objects; so the scan is off for this package,
 # and its Depends come from dpkg-shlibdeps in the project config file below.
@@ -65,6 +65,12 @@ set(luma_deb_control ${PROJECT_BINARY_DIR}/deb-control)
 file(WRITE ${luma_deb_control}/shlibs
   "libluma ${PROJECT_VERSION_MAJOR} ${luma_deb_library} (>= ${PROJECT_VERSION})\n")
 file(WRITE ${luma_deb_control}/triggers "activate-noawait ldconfig\n")
+# Its symbols file is the source package's, as dpkg-gensymbols ships it:
+# without the comments.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/libluma1.symbols luma_deb_symbols REGEX "^[^#]")
+list(JOIN luma_deb_symbols "\n" luma_deb_symbols)
+file(WRITE ${luma_deb_control}/symbols "${luma_deb_symbols}\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/libluma1.symbols)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake
   INPUT ${PROJECT_SOURCE_DIR}/cmake/deb/cpack-project-config.cmake.in)
 
@@ -98,7 +104,8 @@ into RGB and lists every pixel's R G B as text after the image.")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${luma_deb_library})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${luma_deb_control}/shlibs ${luma_deb_control}/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${luma_deb_control}/shlibs ${luma_deb_control}/symbols
+  ${luma_deb_control}/triggers)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
   "exact RGB and Y/Cb/Cr conversion of 8-bit images (library)
 libluma converts images between RGB and Y/Cb/Cr with the arithmetic of

@@ -89,12 +89,12 @@ echo "hardening-check: $checked ELF files pass"
 
 step "lintian --pedantic"
 lint() {
-    lintian --pedantic --info "$@" 2>&1 | grep -v 'running with root privileges' | tee -a "$dir/lintian.log" || true
+    lintian --pedantic --display-info "$@" 2>&1 | grep -v 'running with root privileges' | tee -a "$dir/lintian.log" || true
 }
 lint "${cpack_debs[@]}"
 lint "$changes"
 if grep -qE '^[EW]:' "$dir/lintian.log"; then fail "lintian reports errors or warnings"; fi
-echo "lintian: no errors or warnings ($(grep -cE '^[IPX]:' "$dir/lintian.log") info or pedantic tags)"
+echo "lintian: no errors or warnings; $(grep -cE '^P:' "$dir/lintian.log") pedantic and $(grep -cE '^I:' "$dir/lintian.log") info tags"
 
 step "autopkgtest"
 if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap > /dev/null; then
