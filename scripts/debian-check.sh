@@ -61,7 +61,9 @@ run_logged "$dir/dpkg.log" bash -c "cd '$tree' && dpkg-buildpackage -us -uc -j'$
 changes=$dir/dpkg/lumasplit_${version}_$arch.changes
 [ -f "$changes" ] || fail "dpkg-buildpackage made no $changes"
 mapfile -t dpkg_debs < <(find "$dir/dpkg" -maxdepth 1 -name '*.deb' ! -name '*-dbgsym_*' | sort)
-for p in lumasplit libluma1 libluma-dev lumasplit-dbgsym libluma1-dbgsym; do
+wanted=(lumasplit libluma1 libluma-dev lumasplit-dbgsym libluma1-dbgsym)
+[ ${#profiles[@]} -gt 0 ] || wanted+=(python3-lumaycc python3-lumaycc-dbgsym)
+for p in "${wanted[@]}"; do
     [ -f "$dir/dpkg/${p}_${version}_$arch.deb" ] || fail "dpkg-buildpackage made no ${p}_${version}_$arch.deb"
 done
 echo "built: $(cd "$dir/dpkg" && ls -- *.deb *.dsc | tr '\n' ' ')"
