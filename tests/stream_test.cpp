@@ -92,7 +92,7 @@ int pipe_size_allowed(std::initializer_list<int> sizes)
     return allowed;
 }
 
-// The size a tool enlarges a pipe to, as the man pages say: 512 KiB where
+// The size a tool enlarges a pipe to, as doc/design.md says: 512 KiB where
 // the system allows it; 0 where only "larger than the default" can be
 // required.
 int enlarged_pipe_size()
@@ -149,7 +149,7 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
-            // Both pipes enlarged, as ppm.h and the man pages say, or as
+            // Both pipes enlarged, as ppm.h and doc/design.md say, or as
             // large as the row lets them grow.
             const auto enlarged = [&](int size, const char* which) {
                 if (const int want = c.pipe_size != 0 ? c.pipe_size : enlarged_pipe_size(); want != 0) {
