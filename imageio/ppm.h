@@ -48,7 +48,7 @@ public:
     const char* what() const noexcept override { return text_; }
 
 private:
-    char text_[256];
+    char text_[384];
 };
 
 // The width and height, and the room for a header line, as the core's header
@@ -75,6 +75,7 @@ struct ppm_input {
     std::size_t end = 0;
     std::size_t magic_size = 0;   // the first bytes of the magic line, for messages
     char magic[4] = {};
+    luma::ppm_header_lines lines{};  // the header lines as taken: for warnings and notes on refusals
     std::uint8_t buffer[std::size_t{64} << 10] = {};
 };
 
