@@ -88,6 +88,9 @@ struct ppm_input {
 // Netpbm kind ("input is a binary PGM (P5) greyscale image; expected a binary
 // PPM (P6) image"), or its first bytes ("input is not a PPM image (it starts
 // with "\x89PNG")"). An input that the rules accept is read whatever its magic.
+// The lines taken stay in in.lines, for the warnings of
+// luma::ppm_header_warnings; a refusal here or in the raster that follows a
+// magic or size line holding more than it should says so.
 image_header ppm_read_header(ppm_input& in);
 
 // The raster that follows the header, known to be all there, to be taken
