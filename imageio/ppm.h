@@ -48,7 +48,7 @@ public:
     const char* what() const noexcept override { return text_; }
 
 private:
-    char text_[256];
+    char text_[384];
 };
 
 // The width and height, and the room for a header line, as the core's header
@@ -75,6 +75,7 @@ struct ppm_input {
     std::size_t end = 0;
     std::size_t magic_size = 0;   // the first bytes of the magic line, for messages
     char magic[4] = {};
+    luma::ppm_header_lines lines{};  // the header lines as taken: for warnings and notes on refusals
     std::uint8_t buffer[std::size_t{64} << 10] = {};
 };
 
@@ -87,6 +88,9 @@ struct ppm_input {
 // Netpbm kind ("input is a binary PGM (P5) greyscale image; expected a binary
 // PPM (P6) image"), or its first bytes ("input is not a PPM image (it starts
 // with "\x89PNG")"). An input that the rules accept is read whatever its magic.
+// The lines taken stay in in.lines, for the warnings of
+// luma::ppm_header_warnings; a refusal here or in the raster that follows a
+// magic or size line holding more than it should says so.
 image_header ppm_read_header(ppm_input& in);
 
 // The raster that follows the header, known to be all there, to be taken

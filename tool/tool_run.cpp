@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 
 #include <sys/stat.h>
@@ -24,6 +25,17 @@ ppm_output standard_output{1};
 // The image's header once it is read, for the out-of-memory message.
 bool have_header = false;
 image_header header;
+
+// The warnings kept by tool_warnf.
+char warnings[2][320];
+int warning_count = 0;
+
+void write_warnings() noexcept
+{
+    for (int i = 0; i < warning_count; ++i)
+        tool_reportf("warning: %s", warnings[i]);
+    luma::ppm_header_warnings(standard_input.lines, [](const char* text) { tool_reportf("warning: %s", text); });
+}
 
 // "out of memory", naming the image once its header is known. Allocates
 // nothing: it also serves when not even an exception can be had.
@@ -52,6 +64,7 @@ void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
     have_header = true;
     // Nothing is written before the whole raster is known to be there.
     const ppm_raster_source src = ppm_open_raster(standard_input, header.width, header.height);
+    write_warnings();
     const stream_plan plan = stream_plan_for(stage, static_cast<std::size_t>(header.width),
                                              static_cast<std::size_t>(header.height), ppm_lends_blocks(standard_output));
     stream_run(src, standard_output, stage, plan,
@@ -106,6 +119,17 @@ void tool_reportf(const char* format, ...) noexcept
         text[0] = '\0';
     va_end(args);
     tool_report(text);
+}
+
+void tool_warnf(const char* format, ...) noexcept
+{
+    if (warning_count == static_cast<int>(std::size(warnings)))
+        return;
+    std::va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(warnings[warning_count], sizeof warnings[0], format, args) >= 0)
+        ++warning_count;
+    va_end(args);
 }
 
 int tool_run(const char* terminal_message, const stream_stage& stage) noexcept
