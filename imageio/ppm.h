@@ -125,6 +125,11 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height);
 const std::uint8_t* ppm_raster_at(const ppm_raster_source& src, std::size_t at, std::size_t count,
                                   std::uint8_t* buffer);
 
+// Once every block of a file's raster has been read: where reads by offset
+// move the file's offset (Windows), leaves it just after the raster again,
+// as ppm_open_raster left it. Elsewhere nothing to do.
+void ppm_close_raster(const ppm_raster_source& src) noexcept;
+
 // The whole raster as ppm_open_raster finds it, in memory. The caller owns
 // the result. Throws as ppm_open_raster, and ppm_error naming the size when
 // the raster cannot be allocated.

@@ -6,7 +6,8 @@
 #include "tool/stream.h"
 
 // The first call of main. Ignores SIGXFSZ, so that a file-size limit fails
-// the write like any other error instead of killing the process, and makes a
+// the write like any other error instead of killing the process (on Windows,
+// which has none, makes the standard descriptors binary instead), and makes a
 // failure that cannot even be thrown (no memory left for the exception) end
 // as out of memory (named as tool_run names it) with status 1 rather than by
 // a signal.
