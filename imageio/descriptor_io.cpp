@@ -53,7 +53,15 @@ ssize_t read_once(int fd, void* bytes, std::size_t count)
 ssize_t write_once(int fd, const void* bytes, std::size_t count)
 {
 #ifdef _WIN32
-    return _write(fd, bytes, static_cast<unsigned>(count < call_max ? count : call_max));
+    const int n = _write(fd, bytes, static_cast<unsigned>(count < call_max ? count : call_max));
+    // A pipe whose reader has gone: said as Unix says it, there being no
+    // SIGPIPE (the C runtime says EINVAL).
+    if (n < 0) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+            errno = EPIPE;
+    }
+    return n;
 #else
     return write(fd, bytes, count);
 #endif

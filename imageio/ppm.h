@@ -44,7 +44,7 @@
 class ppm_error : public std::exception {
 public:
     // The message, formatted as by printf and cut to fit.
-    explicit ppm_error(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+    explicit ppm_error(const char* format, ...) noexcept __attribute__((format(LUMA_PRINTF_FORMAT, 2, 3)));
     const char* what() const noexcept override { return text_; }
 
 private:

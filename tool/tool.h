@@ -18,7 +18,7 @@ void tool_start(const char* name) noexcept;
 void tool_report(const char* message) noexcept;
 
 // The same, formatted as by printf into a buffer of the process's own.
-void tool_reportf(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+void tool_reportf(const char* format, ...) noexcept __attribute__((format(LUMA_PRINTF_FORMAT, 1, 2)));
 
 // Runs one conversion through `stage` from standard input to standard
 // output: the header, the raster opened (a file by offset, anything else read

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -46,14 +47,22 @@ bool same_regular_file(int a, int b) noexcept
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
         return false;
 #ifdef _WIN32
-    // st_ino is always 0 there: the file index says which file it is.
-    BY_HANDLE_FILE_INFORMATION ia;
-    BY_HANDLE_FILE_INFORMATION ib;
+    // st_ino is always 0 there: the volume and the file's id say which file
+    // it is (FileIdInfo, which wine also answers for a redirected file; the
+    // older call where that is missing).
     const HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(a));
     const HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(b));
-    return GetFileInformationByHandle(ha, &ia) && GetFileInformationByHandle(hb, &ib)
-           && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh
-           && ia.nFileIndexLow == ib.nFileIndexLow;
+    FILE_ID_INFO ia;
+    FILE_ID_INFO ib;
+    if (GetFileInformationByHandleEx(ha, FileIdInfo, &ia, sizeof ia)
+        && GetFileInformationByHandleEx(hb, FileIdInfo, &ib, sizeof ib))
+        return ia.VolumeSerialNumber == ib.VolumeSerialNumber
+               && std::memcmp(&ia.FileId, &ib.FileId, sizeof ia.FileId) == 0;
+    BY_HANDLE_FILE_INFORMATION oa;
+    BY_HANDLE_FILE_INFORMATION ob;
+    return GetFileInformationByHandle(ha, &oa) && GetFileInformationByHandle(hb, &ob)
+           && oa.dwVolumeSerialNumber == ob.dwVolumeSerialNumber && oa.nFileIndexHigh == ob.nFileIndexHigh
+           && oa.nFileIndexLow == ob.nFileIndexLow;
 #else
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 #endif
