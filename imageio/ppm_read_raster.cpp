@@ -107,9 +107,10 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height)
     struct stat st;
     if (fstat(in.fd, &st) != 0)
         fail_read();
-    const std::size_t available = st.st_size > src.start ? static_cast<std::size_t>(st.st_size - src.start) : 0;
+    // In 64 bits: where size_t has 32, a file past 4 GiB would wrap.
+    const std::uint64_t available = st.st_size > src.start ? static_cast<std::uint64_t>(st.st_size - src.start) : 0;
     if (available < src.bytes)
-        fail_short(in, available, src.bytes, width, height);
+        fail_short(in, static_cast<std::size_t>(available), src.bytes, width, height);
     // Leave the offset just after the raster, for whoever reads on; the
     // raster itself is read by offset.
     in.next = src.start + static_cast<off_t>(src.bytes);

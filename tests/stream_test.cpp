@@ -573,6 +573,7 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
 
 // A raster from a pipe grows as it arrives, its pages moved to the larger
 // mapping; where they cannot be moved they are copied, and no byte is lost.
+// A build without mremap grows it in place and never asks to move it.
 TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
 {
     if (tool_wrapped())
@@ -589,7 +590,7 @@ TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
         ASSERT_EQ(want.status, 0) << path << ": " << want.err;
         const tool_result r = run_tool(path, args, image, with(tool_input::pipe, tool_output::capture, "mremap_fail"));
         EXPECT_EQ(r.status, 0) << path << ": " << r.err;
-        EXPECT_EQ(r.err, "") << path;
+        EXPECT_EQ(r.err, LUMA_HAVE_MREMAP ? "fault shim: mremap refused\n" : "") << path;
         EXPECT_TRUE(r.out == want.out) << path << ": output differs";
     }
 }
