@@ -19,7 +19,9 @@
 // reported as failing.
 //
 // Written: "P6\n<width> <height>\n255\n" and the raster bytes, nothing else,
-// with write(2); a whole raster may instead be lent to a pipe page by page.
+// with write(2); a whole raster may instead be lent to a pipe page by page
+// where the build has vmsplice and huge pages (luma_config.h). Pipes are
+// enlarged, and packet inputs told, only where the build can (the same).
 //
 // Every failure of reading or writing throws ppm_error, whose what() is one
 // line meant to follow "<program>: " and which allocates nothing; running out

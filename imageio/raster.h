@@ -78,5 +78,6 @@ bool raster_is_mapped(const raster& pixels) noexcept;
 // Whether large rasters can be backed by transparent huge pages: the system
 // has them and has not turned them off, nor has this process for itself
 // (prctl PR_SET_THP_DISABLE, which some launchers set and exec keeps).
-// Decided on the first call.
+// Decided on the first call; false where the build has no huge pages
+// (LUMA_HAVE_HUGE_PAGES 0).
 bool raster_huge_pages() noexcept;
