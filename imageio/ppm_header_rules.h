@@ -9,6 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The format checks follow the printf that runs. MinGW's GCC reads `printf`
+// as Microsoft's rules, which lack %zu; its C++ library has std::snprintf
+// format by the C99 rules (MinGW's own stdio, __USE_MINGW_ANSI_STDIO),
+// which gnu_printf checks.
+#if defined(__MINGW32__)
+#define LUMA_PRINTF_FORMAT gnu_printf
+#else
+#define LUMA_PRINTF_FORMAT printf
+#endif
+
 namespace luma {
 
 // The two numbers of the size line.
@@ -60,11 +70,11 @@ struct ppm_header_line {
 // file it is when it does not start as P6, for it is most likely that, and
 // otherwise the text `format` gives.
 void ppm_refusal(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format,
-                 std::va_list args) __attribute__((format(printf, 5, 0)));
+                 std::va_list args) __attribute__((format(LUMA_PRINTF_FORMAT, 5, 0)));
 
 // The same, with the format's arguments given directly.
 void ppm_refusalf(const char* magic, std::size_t magic_size, char* out, std::size_t room, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+    __attribute__((format(LUMA_PRINTF_FORMAT, 5, 6)));
 
 enum class ppm_scan { header, ended, refused };
 

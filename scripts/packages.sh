@@ -13,7 +13,8 @@
 #   ci     everything .ci/run does besides: the other compilers, sanitizer
 #          runtime, benchmarks with their peer libraries, valgrind, the cross
 #          builds under qemu-user, debootstrap for the fresh-machine check,
-#          and losetup (mount) for the block-device check
+#          losetup (mount) for the block-device check, and MinGW-w64 with
+#          wine64 for the Windows build
 # As root it runs apt-get itself; otherwise through sudo.
 set -euo pipefail
 
@@ -22,7 +23,8 @@ package=("${tools[@]}" dpkg-dev file binutils)
 tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil netpbm imagemagick ffmpeg
        dpkg-dev file lintian binutils gcc pkgconf man-db groff-base)
 ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev libyuv-dev libswscale-dev valgrind
-    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user debootstrap mount)
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user debootstrap mount
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64)
 
 list=false
 if [ "${1:-}" = --list ]; then

@@ -159,6 +159,10 @@ c_find_package)
     "$cmake" --build "$work/build" > "$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the examples do not build"; }
     grep -q "^luma_DIR:PATH=$prefix/" "$work/build/CMakeCache.txt" || fail "find_package found another luma"
     check_shared "$work/build/rgb_to_ycc"
+    # A C program linked with libluma.a needs no C++ runtime.
+    if readelf -d "$work/build/rgb_to_ycc_static" | grep -Eq 'NEEDED.*\[lib(stdc\+\+|gcc_s)'; then
+        fail "rgb_to_ycc_static, a C program linked with libluma.a, loads the C++ runtime"
+    fi
     # The executable finds the library through its run path, set by CMake.
     check_program "$work/build/rgb_to_ycc"
     check_program "$work/build/rgb_to_ycc_static"
