@@ -97,7 +97,7 @@ def write_ppm(image, file=None):
 
     _check_image(image)
     header = ppm_header(image.shape[1], image.shape[0])
-    raster = memoryview(np.ascontiguousarray(image)).cast("B")
+    raster = memoryview(np.ascontiguousarray(image).reshape(-1))
     if file is None:
         return header + raster
     if isinstance(file, (str, os.PathLike)):
