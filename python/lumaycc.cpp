@@ -283,6 +283,9 @@ py::bytes ppm_header(py::ssize_t width, py::ssize_t height)
 
 PYBIND11_MODULE(_lumaycc, m)
 {
+    // The docstrings' first lines give the signatures in Python's terms.
+    py::options options;
+    options.disable_function_signatures();
     m.doc() = "The compiled part of lumaycc; use the lumaycc package.";
     m.attr("LIBRARY_VERSION") = luma_version();
     m.attr("_NEED_MORE_INPUT") = static_cast<int>(LUMA_NEED_MORE_INPUT);
