@@ -197,9 +197,8 @@ py::array convert(const py::handle& src_obj, const py::handle& out_obj, const ch
     return out;
 }
 
-py::array rgb_to_ycc(const py::handle& rgb, const py::handle& chroma, const py::handle& out)
+py::array rgb_to_ycc(const py::handle& rgb, luma_chroma c, const py::handle& out)
 {
-    const luma_chroma c = chroma_of(chroma);
     return convert(rgb, out, "rgb", [c](const Plane& s, const Plane& d) {
         return luma_rgb_to_ycc(s.data, static_cast<size_t>(s.stride), d.data, static_cast<size_t>(d.stride), s.width,
                                s.height, c);
@@ -212,6 +211,57 @@ py::array ycc_to_rgb(const py::handle& ycc, const py::handle& out)
         return luma_ycc_to_rgb(s.data, static_cast<size_t>(s.stride), d.data, static_cast<size_t>(d.stride), s.width,
                                s.height);
     });
+}
+
+// The two conversions as vectorcall functions: pybind11's dispatcher takes
+// some 0.3 us to match a keyword argument, which on a small image would be
+// most of the call. Arguments as in Python: the image, then for rgb_to_ycc
+// the chroma, by position or keyword; out by keyword only.
+template <bool Forward>
+PyObject* conversion_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept
+{
+    const char* func = Forward ? "rgb_to_ycc" : "ycc_to_rgb";
+    const char* image_name = Forward ? "rgb" : "ycc";
+    try {
+        PyObject* image = nullptr;
+        PyObject* chroma = nullptr;
+        PyObject* out = Py_None;
+        if (nargs > (Forward ? 2 : 1))
+            throw py::type_error(std::string(func) + "() takes " + (Forward ? "rgb and chroma" : "ycc") +
+                                 " by position, and out only by keyword");
+        if (nargs > 0)
+            image = args[0];
+        if (nargs > 1)
+            chroma = args[1];
+        const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+        for (Py_ssize_t i = 0; i < nkw; ++i) {
+            PyObject* name = PyTuple_GET_ITEM(kwnames, i);
+            PyObject* value = args[nargs + i];
+            if (PyUnicode_CompareWithASCIIString(name, "out") == 0)
+                out = value;
+            else if (!image && PyUnicode_CompareWithASCIIString(name, image_name) == 0)
+                image = value;
+            else if (Forward && !chroma && PyUnicode_CompareWithASCIIString(name, "chroma") == 0)
+                chroma = value;
+            else
+                throw py::type_error(std::string(func) + "() got an unexpected keyword argument " +
+                                     std::string(py::repr(name)));
+        }
+        if (!image)
+            throw py::type_error(std::string(func) + "() missing its argument " + image_name);
+        py::array result = Forward ? rgb_to_ycc(image, chroma ? chroma_of(chroma) : LUMA_CHROMA_444, out)
+                                   : ycc_to_rgb(image, out);
+        return result.release().ptr();
+    } catch (py::error_already_set& e) {
+        e.restore();
+    } catch (const py::builtin_exception& e) {
+        e.set_error();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return nullptr;
 }
 
 py::bytes listing(const py::handle& rgb_obj)
@@ -289,9 +339,12 @@ PYBIND11_MODULE(_lumaycc, m)
     m.doc() = "The compiled part of lumaycc; use the lumaycc package.";
     m.attr("LIBRARY_VERSION") = luma_version();
     m.attr("_NEED_MORE_INPUT") = static_cast<int>(LUMA_NEED_MORE_INPUT);
-    m.def("rgb_to_ycc", &rgb_to_ycc, py::arg("rgb"), py::arg("chroma") = "4:4:4", py::kw_only(),
-          py::arg("out") = py::none(),
-          R"(rgb_to_ycc(rgb, chroma="4:4:4", *, out=None) -> numpy.ndarray
+    static PyMethodDef conversions[] = {
+        {"rgb_to_ycc", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&conversion_entry<true>)),
+         METH_FASTCALL | METH_KEYWORDS, R"(rgb_to_ycc(rgb, chroma="4:4:4", *, out=None)
+--
+
+rgb_to_ycc(rgb, chroma="4:4:4", *, out=None) -> numpy.ndarray
 
 Y/Cb/Cr of an RGB image, byte for byte what `lumasplit` writes.
 
@@ -308,13 +361,23 @@ out: an array of the same shape and dtype to write into, which may be
 Returns out, or the new array: samples Y, Cb, Cr where R, G, B stood.
 Raises TypeError for a dtype other than uint8 or a chroma that is not a
 str, ValueError for another shape, an unknown chroma, or an out of another
-shape or read-only. The GIL is released while the pixels convert.)");
-    m.def("ycc_to_rgb", &ycc_to_rgb, py::arg("ycc"), py::kw_only(), py::arg("out") = py::none(),
-          R"(ycc_to_rgb(ycc, *, out=None) -> numpy.ndarray
+shape or read-only. The GIL is released while the pixels convert.)"},
+        {"ycc_to_rgb", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&conversion_entry<false>)),
+         METH_FASTCALL | METH_KEYWORDS, R"(ycc_to_rgb(ycc, *, out=None)
+--
+
+ycc_to_rgb(ycc, *, out=None) -> numpy.ndarray
 
 RGB of a Y/Cb/Cr image in any chroma sharing, byte for byte what
 `lumamerge` writes before its listing. Arrays, layouts, out and errors
-as for rgb_to_ycc. The GIL is released while the pixels convert.)");
+as for rgb_to_ycc. The GIL is released while the pixels convert.)"},
+    };
+    for (PyMethodDef& def : conversions) {
+        PyObject* f = PyCFunction_NewEx(&def, nullptr, m.attr("__name__").ptr());
+        if (!f)
+            throw py::error_already_set();
+        m.add_object(def.ml_name, py::reinterpret_steal<py::object>(f));
+    }
     m.def("listing", &listing, py::arg("rgb"),
           R"(listing(rgb) -> bytes
 

@@ -54,6 +54,7 @@ def test_sample_matches_the_tools_there_and_back(chroma, freq):
     rgb = lumaycc.read_ppm(ppm)
     ycc = lumaycc.rgb_to_ycc(rgb, chroma)
     assert lumaycc.write_ppm(ycc) == tool("lumasplit", "-freq", freq, data=ppm)
+    assert np.array_equal(lumaycc.rgb_to_ycc(rgb=rgb, chroma=chroma), ycc)
     back = lumaycc.ycc_to_rgb(ycc)
     want = tool("lumamerge", data=lumaycc.write_ppm(ycc))
     assert lumaycc.write_ppm(back) + lumaycc.listing(back) == want
@@ -141,6 +142,10 @@ REFUSALS = [
     (lambda: lumaycc.listing(np.zeros((2, 2, 4), np.uint8)), ValueError, r"not \(2, 2, 4\)"),
     (lambda: lumaycc.rgb_to_ycc(np.zeros((2, 2, 3), np.uint8), "4:2:0"), ValueError, "chroma must be .*'4:2:0'"),
     (lambda: lumaycc.rgb_to_ycc(np.zeros((2, 2, 3), np.uint8), 2), TypeError, "chroma must be a str"),
+    (lambda: lumaycc.rgb_to_ycc(), TypeError, "missing its argument rgb"),
+    (lambda: lumaycc.rgb_to_ycc(np.zeros((2, 2, 3), np.uint8), "4:4:4", None), TypeError, "out only by keyword"),
+    (lambda: lumaycc.ycc_to_rgb(np.zeros((2, 2, 3), np.uint8), chroma="4:2:2"), TypeError,
+     "unexpected keyword argument 'chroma'"),
     (lambda: lumaycc.rgb_to_ycc(np.zeros((2, 2, 3), np.uint8), out=np.zeros((2, 3, 3), np.uint8)),
      ValueError, r"out must have the shape of rgb, \(2, 2, 3\), not \(2, 3, 3\)"),
     (lambda: lumaycc.ycc_to_rgb(np.zeros((2, 2, 3), np.uint8), out=np.zeros((2, 2, 3), np.int8)),
