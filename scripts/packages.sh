@@ -21,10 +21,11 @@ set -euo pipefail
 tools=(cmake ninja-build g++)
 package=("${tools[@]}" dpkg-dev file binutils)
 tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil netpbm imagemagick ffmpeg
-       dpkg-dev file lintian binutils gcc pkgconf man-db groff-base)
+       dpkg-dev file lintian binutils gcc pkgconf man-db groff-base
+       python3-dev pybind11-dev python3-pybind11 python3-pytest python3-venv python3-pip python3-setuptools python3-wheel)
 ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev libyuv-dev libswscale-dev valgrind
     g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user debootstrap mount
-    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64)
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64 python3-opencv python3-skimage)
 
 list=false
 if [ "${1:-}" = --list ]; then

@@ -128,7 +128,7 @@ if __name__ == "__main__":  # rasters.py A B LIMIT: same size, samples within LI
     print("%s vs %s: largest difference %d" % (sys.argv[1], sys.argv[2], worst))
     sys.exit(0 if (wa, ha) == (wb, hb) and worst <= int(sys.argv[3]) else 1)
 EOF
-export PYTHONPATH=$tmp
+export PYTHONPATH=$tmp${PYTHONPATH:+:$PYTHONPATH}
 close_rasters() {  # close_rasters A B LIMIT
     python3 "$tmp/rasters.py" "$@" || fail "$1 and $2 differ by more than $3"
 }
@@ -394,9 +394,11 @@ EOF
     ;;
 python)
     need_numpy
+    python3 -c 'import lumaycc' 2> /dev/null || skip "lumaycc is not on PYTHONPATH: the build is configured without LUMA_PYTHON"
     readme_block python > "$ref/recipe.py"
     [ -s "$ref/recipe.py" ] || fail "README.md has no python block"
     check_printed python "$(python3 "$ref/recipe.py" 2>&1)"
+    lumasplit -freq 2 < samples/edges.ppm | same - edges.ycc.ppm
     ;;
 batch)
     need pamcut xargs nproc find convert
