@@ -34,7 +34,7 @@ if [ "${1:-}" = --list ]; then
     list=true
     shift
 fi
-[ $# -gt 0 ] || { sed -n 's/^# \{0,1\}//; 6,18p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n 's/^# \{0,1\}//; 6,19p' "$0" >&2; exit 2; }
 
 wanted=()
 for set in "$@"; do
