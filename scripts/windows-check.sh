@@ -46,7 +46,7 @@ build() {
         exit 1
     fi
 }
-library_targets="luma luma_static luma_docs library_tests library_caller_test library_outputs"
+library_targets="luma luma_static library_tests library_caller_test library_outputs"
 echo "=== windows-check: building for Linux and for Windows"
 build "$linux" "library_outputs lumasplit"
 build "$mingw" "$library_targets" --toolchain "$toolchain"
