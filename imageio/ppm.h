@@ -44,7 +44,7 @@
 class ppm_error : public std::exception {
 public:
     // The message, formatted as by printf and cut to fit.
-    explicit ppm_error(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+    explicit ppm_error(const char* format, ...) noexcept __attribute__((format(LUMA_PRINTF_FORMAT, 2, 3)));
     const char* what() const noexcept override { return text_; }
 
 private:
@@ -124,6 +124,11 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height);
 // once on several threads.
 const std::uint8_t* ppm_raster_at(const ppm_raster_source& src, std::size_t at, std::size_t count,
                                   std::uint8_t* buffer);
+
+// Once every block of a file's raster has been read: where reads by offset
+// move the file's offset (Windows), leaves it just after the raster again,
+// as ppm_open_raster left it. Elsewhere nothing to do.
+void ppm_close_raster(const ppm_raster_source& src) noexcept;
 
 // The whole raster as ppm_open_raster finds it, in memory. The caller owns
 // the result. Throws as ppm_open_raster, and ppm_error naming the size when

@@ -6,7 +6,8 @@
 #include "tool/stream.h"
 
 // The first call of main. Ignores SIGXFSZ, so that a file-size limit fails
-// the write like any other error instead of killing the process, and makes a
+// the write like any other error instead of killing the process (on Windows,
+// which has none, makes the standard descriptors binary instead), and makes a
 // failure that cannot even be thrown (no memory left for the exception) end
 // as out of memory (named as tool_run names it) with status 1 rather than by
 // a signal.
@@ -17,7 +18,7 @@ void tool_start(const char* name) noexcept;
 void tool_report(const char* message) noexcept;
 
 // The same, formatted as by printf into a buffer of the process's own.
-void tool_reportf(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+void tool_reportf(const char* format, ...) noexcept __attribute__((format(LUMA_PRINTF_FORMAT, 1, 2)));
 
 // Runs one conversion through `stage` from standard input to standard
 // output: the header, the raster opened (a file by offset, anything else read

@@ -2,7 +2,6 @@
 // Start-up, run and failure report of both programs.
 #include "tool/tool.h"
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +9,10 @@
 #include <exception>
 #include <new>
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "imageio/descriptor_io.h"
+#include "tool/tool_system.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ void report_out_of_memory() noexcept
 // second read of the input; blocks are read by offset).
 bool output_is_the_input() noexcept
 {
-    struct stat in;
-    struct stat out;
-    return fstat(standard_input.fd, &in) == 0 && fstat(standard_output.fd, &out) == 0 && S_ISREG(in.st_mode)
-           && S_ISREG(out.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return same_regular_file(standard_input.fd, standard_output.fd);
 }
 
 void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
@@ -74,7 +72,7 @@ void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
 void tool_start(const char* name) noexcept
 {
     tool_name = name;
-    signal(SIGXFSZ, SIG_IGN);
+    system_start();
     std::set_terminate(on_terminate);
 }
 
@@ -89,7 +87,7 @@ void tool_report(const char* message) noexcept
     // Standard error is the last place left to report to: nothing to do if
     // this fails too.
     for (const char* p = line; size != 0;) {
-        const ssize_t w = write(2, p, size);
+        const ssize_t w = write_once(2, p, size);
         if (w <= 0)
             return;
         p += w;
@@ -116,7 +114,7 @@ int tool_run(const char* terminal_message, const stream_stage& stage) noexcept
         tool_reportf("LUMA_THREADS=%s is not a whole number from 1 to %u", setting, stream_workers_max);
         return 1;
     }
-    if (isatty(standard_input.fd)) {
+    if (is_terminal(standard_input.fd)) {
         tool_report(terminal_message);
         return 1;
     }
