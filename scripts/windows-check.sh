@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Windows must give Linux's bytes: cross-builds the library for 64-bit
-# Windows with MinGW-w64 (warnings as errors), runs it under wine64, and
-# requires
-#   - the library's tests to pass (through CMake's cross-compiling emulator,
-#     one wine process per test program);
+# Windows must give Linux's bytes: cross-builds the library and the tools for
+# 64-bit Windows with MinGW-w64 (warnings as errors), runs them under wine64,
+# and requires
+#   - the library's tests and the tools' (tests/*_tool_test.cpp and the
+#     bad-input catalogue) to pass, through CMake's cross-compiling emulator,
+#     one wine process per test program. tests/CMakeLists.txt leaves out, by a
+#     gtest filter, the cases that need what Windows lacks: the help's failed
+#     writes (/dev/full, preloaded faults), images left for the next reader
+#     (a POSIX shell) and a terminal on standard input; the pipelines and
+#     the streams' tests (POSIX pipes, sockets, signals) are not built;
 #   - its install components (library, development) to hold the DLL, the
 #     import and static libraries, the header, pkg-config and CMake files,
 #     and examples/ to build against them, with find_package and with
@@ -14,7 +19,10 @@
 #     all 2^24 colours, the colours at the integer kernels' boundaries and
 #     small odd widths (scripts/check-images.py, which cross-check.sh shares):
 #     Y/Cb/Cr with chroma runs of 1, 2 and 4, and RGB with its listing from
-#     the input and from the first and last of those.
+#     the input and from the first and last of those;
+#   - the tools' output byte-equal to the Linux tools' on those images and on
+#     images whose rows end at and around the edges of the tools' blocks, in
+#     every mode, from files and through pipes, and through lumamerge.
 # Each output that differs is named; the exit status is then non-zero.
 #
 #   scripts/windows-check.sh [PREFIX]   (build dirs PREFIX-linux, PREFIX-mingw,
@@ -46,10 +54,10 @@ build() {
         exit 1
     fi
 }
-library_targets="luma luma_static library_tests library_caller_test library_outputs"
 echo "=== windows-check: building for Linux and for Windows"
-build "$linux" "library_outputs lumasplit"
-build "$mingw" "$library_targets" --toolchain "$toolchain"
+build "$linux" "library_outputs lumasplit lumamerge"
+build "$mingw" "luma luma_static library_tests library_caller_test library_outputs lumasplit lumamerge tool_tests" \
+    --toolchain "$toolchain"
 
 # A wine prefix of our own, and one wine server kept up for the whole run:
 # each program then starts in a fraction of a second instead of seconds.
@@ -57,7 +65,7 @@ export WINEPREFIX=$PWD/$prefix-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=wineserver
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p
+"$wineserver" -p || true  # 2: one is up already for this prefix
 tmp=$(mktemp -d)
 trap '"$wineserver" -k 2> /dev/null || true; rm -rf "$tmp"' EXIT
 "$wine" cmd /c exit 0 > /dev/null 2>&1 || true  # makes the prefix on the first run
@@ -68,10 +76,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-echo "=== windows-check: the library's tests under wine"
-if ! ctest --test-dir "$mingw" -R '^(library_tests|library\.caller)$' --output-on-failure > "$tmp/ctest.log" 2>&1; then
+echo "=== windows-check: the tests under wine"
+if ! ctest --test-dir "$mingw" -j3 -R '^(library_tests|library\.caller|tool_tests)$' --output-on-failure \
+        > "$tmp/ctest.log" 2>&1; then
     cat "$tmp/ctest.log" >&2
-    fail "the library's tests under wine"
+    fail "the tests under wine"
 fi
 grep -E "tests passed|tests failed" "$tmp/ctest.log"
 
@@ -120,7 +129,7 @@ done
 echo "=== windows-check: the library on every colour, Linux and Windows"
 images=$tmp/images
 mkdir -p "$images"
-python3 scripts/check-images.py "$images"
+python3 scripts/check-images.py "$images" --block-edges
 inputs=("$images"/*.ppm)
 # Each system's outputs are hashed and removed before the other's are made,
 # so that at most one set (some 900 MB) is on disk at once.
@@ -152,6 +161,58 @@ outputs_equal() {
 outputs_equal "the library" "$linux/bin/library_outputs" "$out" "${inputs[@]}" \
     -- "$wine" "$mingw/bin/library_outputs.exe" "$out" "${inputs[@]}"
 echo "windows-check: $compared library outputs byte-equal"
+
+# tool_case NAME file|pipe INPUT TOOL ARGS...: the Linux tool's output on
+# INPUT is kept as NAME.linux (an input for later cases); the Windows
+# tool's must be the same bytes. A pipe case reads and writes through cat.
+runs=0
+tool_case() {
+    local name=$1 how=$2 input=$3 tool=$4
+    shift 4
+    local ref=$tmp/$name.linux got=$tmp/$name.windows
+    runs=$((runs + 1))
+    run_one "$how" "$input" "$ref" "$linux/bin/$tool" "$@" || { fail "$name: the Linux run failed"; return; }
+    if ! run_one "$how" "$input" "$got" "$wine" "$mingw/bin/$tool.exe" "$@"; then
+        fail "$name: the run under wine failed"
+    elif ! cmp "$ref" "$got" >&2; then
+        fail "$name: Windows wrote $(stat -c %s "$got") bytes, Linux $(stat -c %s "$ref")"
+    fi
+    rm -f "$got"
+}
+run_one() {
+    local how=$1 input=$2 output=$3
+    shift 3
+    if [ "$how" = file ]; then
+        "$@" < "$input" > "$output"
+    else
+        cat "$input" | "$@" | cat > "$output"
+    fi
+}
+echo "=== windows-check: the tools on every colour, Linux and Windows"
+for f in 1 2 3; do
+    tool_case "all-split$f" file "$images/all.ppm" lumasplit -freq "$f"
+done
+tool_case all-merge file "$images/all.ppm" lumamerge
+rm -f "$tmp/all-merge.linux" "$tmp/all-split2.linux"
+for f in 1 3; do
+    tool_case "all-split$f-merge" file "$tmp/all-split$f.linux" lumamerge
+    rm -f "$tmp/all-split$f.linux" "$tmp/all-split$f-merge.linux"
+done
+for f in 1 2 3; do
+    tool_case "boundary-split$f" file "$images/boundary-runs.ppm" lumasplit -freq "$f"
+done
+echo "=== windows-check: the tools on odd widths and at the edges of blocks"
+for img in "$images"/odd-*.ppm "$images"/edge-*.ppm; do
+    base=$(basename "$img" .ppm)
+    for f in 1 2 3; do
+        tool_case "$base-split$f" file "$img" lumasplit -freq "$f"
+    done
+    tool_case "$base-split2-pipe" pipe "$img" lumasplit -freq 2
+    tool_case "$base-merge" file "$img" lumamerge
+    tool_case "$base-merge-pipe" pipe "$img" lumamerge
+    tool_case "$base-split3-merge" file "$tmp/$base-split3.linux" lumamerge
+done
+echo "windows-check: $runs tool runs byte-equal"
 
 elapsed=$(( $(date +%s) - start ))
 if [ "$failures" -ne 0 ]; then

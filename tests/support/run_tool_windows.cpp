@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Child-process runner for whole-program tests on Windows: CreateProcess with
 // the child's standard handles set to files, anonymous pipes, NUL or none.
-// What Windows lacks (terminals, sockets and named pipes as POSIX has them,
+// The terminal is a console. What Windows lacks (sockets and named pipes as POSIX has them,
 // non-blocking pipes, resource limits, preloaded faults, a POSIX shell) is
 // refused with an exception, which fails the test that asks for it.
 #include "tests/support/run_tool.h"
@@ -111,6 +111,25 @@ void make_pipe(handle& read_end, handle& write_end, int child_end, int size)
     SetHandleInformation(child_end == 0 ? w : r, HANDLE_FLAG_INHERIT, 0);
 }
 
+// This process's console input, inheritable; a process without a console
+// (under a test runner) is given one first.
+HANDLE console_input()
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE h = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        FreeConsole();
+        if (!AllocConsole())
+            throw std::runtime_error("no console to stand for a terminal");
+        h = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                        OPEN_EXISTING, 0, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open the console's input");
+    return h;
+}
+
 tool_result run_child(const std::vector<std::string>& args, const std::string& input, const tool_setup& setup)
 {
     if (setup.nonblocking || setup.address_space != 0 || setup.data != 0 || setup.file_size != 0
@@ -134,6 +153,11 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         child_in.h = open_inherited("NUL", GENERIC_READ, OPEN_EXISTING);
         break;
     case tool_input::closed:
+        break;
+    case tool_input::terminal:
+        // The terminal of Windows: a console's input, this process's, which
+        // the child shares; a test run without one makes one.
+        child_in.h = console_input();
         break;
     default:
         throw std::runtime_error("not on Windows: this kind of standard input");
