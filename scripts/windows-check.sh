@@ -5,7 +5,7 @@
 # and requires
 #   - the library's tests and the tools' (tests/*_tool_test.cpp and the
 #     bad-input catalogue) to pass, through CMake's cross-compiling emulator,
-#     one wine process per test program. tests/CMakeLists.txt leaves out, by a
+#     one wine process per test program (or share of one). tests/CMakeLists.txt leaves out, by a
 #     gtest filter, the cases that need what Windows lacks: the help's failed
 #     writes (/dev/full, preloaded faults), images left for the next reader
 #     (a POSIX shell) and a terminal on standard input; the pipelines and
@@ -77,7 +77,7 @@ fail() {
 }
 
 echo "=== windows-check: the tests under wine"
-if ! ctest --test-dir "$mingw" -j3 -R '^(library_tests|library\.caller|tool_tests)$' --output-on-failure \
+if ! ctest --test-dir "$mingw" -j6 -R '^(library_tests|library\.caller|tool_tests\.[0-9]+)$' --output-on-failure \
         > "$tmp/ctest.log" 2>&1; then
     cat "$tmp/ctest.log" >&2
     fail "the tests under wine"

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -204,11 +205,20 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     si.hStdOutput = child_out.h;
     si.hStdError = child_err.h;
     PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Under wine with several test programs at once, a start has been seen
+    // to fail once in many; the tool has not run then, so it is tried again.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        error = started ? 0 : GetLastError();
+    }
     if (!setup.threads.empty())
         SetEnvironmentVariableA("LUMA_THREADS", threads_before == nullptr ? nullptr : threads_saved.c_str());
     if (!started)
-        throw std::runtime_error("CreateProcess failed for " + line);
+        throw std::runtime_error("CreateProcess failed (error " + std::to_string(error) + ") for " + line);
     CloseHandle(pi.hThread);
     child_in.reset();
     child_out.reset();
