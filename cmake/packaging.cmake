@@ -50,11 +50,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/edges.ppm DESTINATION ${CMAKE_INSTAL
 # so these copies go only into the component installs that cpack makes.
 set(luma_deb_library libluma${PROJECT_VERSION_MAJOR})
 set(luma_deb_development libluma-dev)
-foreach(component library development)
-  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${luma_doc_dir}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${luma_deb_${component}}
-    COMPONENT ${component} EXCLUDE_FROM_ALL)
-endforeach()
+# Windows has no Debian packages: there a component is its files alone.
+if(NOT WIN32)
+  foreach(component library development)
+    install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${luma_doc_dir}/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${luma_deb_${component}}
+      COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endforeach()
+endif()
 
 # The runtime library's package declares its shared library itself (shlibs
 # and symbols) and lets dpkg run ldconfig through a trigger. CPack would instead call

@@ -44,63 +44,8 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The inputs. Pixel n of the big image is (n >> 16, (n >> 8) & 255, n & 255).
-python3 - "$tmp" <<'EOF'
-import math, random, sys
-out = sys.argv[1]
-with open(f"{out}/all.ppm", "wb") as f:
-    f.write(b"P6\n4096 4096\n255\n")
-    row = bytearray(3 * 256)
-    row[2::3] = bytes(range(256))
-    for r in range(256):
-        row[0::3] = bytes([r]) * 256
-        for g in range(256):
-            row[1::3] = bytes([g]) * 256
-            f.write(row)
-# The colours whose double evaluation truncates below the exact four-decimal
-# value (a numerator that is a multiple of 10000), where an integer kernel
-# must defer to doubles: each at every place of a run of four (so of a pair
-# too), among black or an ordinary colour; 16 pixels a row.
-c = [0.2989, 0.5886, 0.1145, -0.1687, -0.3312, 0.5, 0.5, -0.4183, -0.0816]
-k = [round(x * 10000) for x in c]
-def evaluated(rgb, row):
-    r, g, b = (float(v) for v in rgb)
-    v = (r * c[3 * row] + g * c[3 * row + 1]) + b * c[3 * row + 2]
-    return v + 128.0 if row else v
-short = set()
-for row in range(3):
-    w, offset = k[3 * row:3 * row + 3], 1280000 if row else 0
-    # Solve N = 0 (mod 10000) for the channel whose weight shares least with
-    # 10000, over every value of the other two.
-    s = min(range(3), key=lambda i: math.gcd(w[i], 10000))
-    d = math.gcd(w[s], 10000)
-    period = 10000 // d
-    inverse = pow(w[s] // d, -1, period)
-    o1, o2 = [i for i in range(3) if i != s]
-    for a in range(256):
-        for b in range(256):
-            rest = w[o1] * a + w[o2] * b + offset
-            if -rest % d:
-                continue
-            for x in range(-rest // d * inverse % period, 256, period):
-                rgb = [0, 0, 0]
-                rgb[s], rgb[o1], rgb[o2] = x, a, b
-                if int(evaluated(rgb, row)) != (rest + w[s] * x) // 10000:
-                    short.add(tuple(rgb))
-assert len(short) > 100, "too few boundary colours"
-pixels = bytearray()
-for colour in sorted(short):
-    for filler in ((0, 0, 0), (200, 100, 50)):
-        for place in range(4):
-            for p in range(4):
-                pixels += bytes(colour if p == place else filler)
-with open(f"{out}/boundary-runs.ppm", "wb") as f:
-    f.write(b"P6\n16 %d\n255\n" % (len(pixels) // 48) + pixels)
-rng = random.Random(20240607)
-for w, h in [(1, 1), (1, 4), (2, 3), (3, 2), (5, 3), (6, 2), (7, 3), (9, 2), (37, 5), (63, 3), (67, 4)]:
-    with open(f"{out}/odd-{w}x{h}.ppm", "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (w, h) + rng.randbytes(3 * w * h))
-EOF
+# The inputs, shared with windows-check.sh.
+python3 scripts/check-images.py "$tmp"
 
 native=$prefix-native/bin
 # run_case NAME file|pipe INPUT TOOL ARGS...: runs TOOL natively on INPUT,

@@ -18,7 +18,10 @@ find_program(LUMA_WINE64 wine64 PATHS /usr/lib/wine NO_CACHE)
 if(LUMA_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMA_WINE64})
 endif()
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# Libraries and packages are looked for in the target's own tree only; a
+# Windows install elsewhere (PREFIX) is one more root, found with
+# -DCMAKE_FIND_ROOT_PATH=PREFIX -DCMAKE_PREFIX_PATH=PREFIX.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

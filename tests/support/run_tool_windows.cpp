@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Child-process runner for whole-program tests on Windows: CreateProcess with
 // the child's standard handles set to files, anonymous pipes, NUL or none.
-// What Windows lacks (terminals, sockets and named pipes as POSIX has them,
+// The terminal is a console. What Windows lacks (sockets and named pipes as POSIX has them,
 // non-blocking pipes, resource limits, preloaded faults, a POSIX shell) is
 // refused with an exception, which fails the test that asks for it.
 #include "tests/support/run_tool.h"
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -111,6 +112,25 @@ void make_pipe(handle& read_end, handle& write_end, int child_end, int size)
     SetHandleInformation(child_end == 0 ? w : r, HANDLE_FLAG_INHERIT, 0);
 }
 
+// This process's console input, inheritable; a process without a console
+// (under a test runner) is given one first.
+HANDLE console_input()
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE h = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        FreeConsole();
+        if (!AllocConsole())
+            throw std::runtime_error("no console to stand for a terminal");
+        h = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                        OPEN_EXISTING, 0, nullptr);
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open the console's input");
+    return h;
+}
+
 tool_result run_child(const std::vector<std::string>& args, const std::string& input, const tool_setup& setup)
 {
     if (setup.nonblocking || setup.address_space != 0 || setup.data != 0 || setup.file_size != 0
@@ -134,6 +154,11 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         child_in.h = open_inherited("NUL", GENERIC_READ, OPEN_EXISTING);
         break;
     case tool_input::closed:
+        break;
+    case tool_input::terminal:
+        // The terminal of Windows: a console's input, this process's, which
+        // the child shares; a test run without one makes one.
+        child_in.h = console_input();
         break;
     default:
         throw std::runtime_error("not on Windows: this kind of standard input");
@@ -180,11 +205,20 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     si.hStdOutput = child_out.h;
     si.hStdError = child_err.h;
     PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Under wine with several test programs at once, a start has been seen
+    // to fail once in many; the tool has not run then, so it is tried again.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        error = started ? 0 : GetLastError();
+    }
     if (!setup.threads.empty())
         SetEnvironmentVariableA("LUMA_THREADS", threads_before == nullptr ? nullptr : threads_saved.c_str());
     if (!started)
-        throw std::runtime_error("CreateProcess failed for " + line);
+        throw std::runtime_error("CreateProcess failed (error " + std::to_string(error) + ") for " + line);
     CloseHandle(pi.hThread);
     child_in.reset();
     child_out.reset();
