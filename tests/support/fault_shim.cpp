@@ -69,8 +69,14 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <type_traits>
 
 namespace {
+
+// operator new and new[] as the linker knows them: their size_t argument is
+// unsigned long (m) with 64 bits, unsigned int (j) with 32.
+constexpr const char* new_name = std::is_same_v<std::size_t, unsigned long> ? "_Znwm" : "_Znwj";
+constexpr const char* new_array_name = std::is_same_v<std::size_t, unsigned long> ? "_Znam" : "_Znaj";
 
 struct faults {
     long shrink_input = -1;
@@ -273,7 +279,7 @@ const allocation_faults& allocation()
             p += p[n] == ',' ? n + 1 : n;
         }
         if (a.new_fail)
-            a.program_new = program_function("_Znwm");
+            a.program_new = program_function(new_name);
     }
     return a;
 }
@@ -660,7 +666,7 @@ void* operator new(std::size_t size)
 {
     using fn = void* (*)(std::size_t);
     static fn real = nullptr;
-    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znwm") == nullptr)
+    if (no_memory() || allocation().new_fail || next_allocator(real, new_name) == nullptr)
         throw std::bad_alloc();
     return real(size);
 }
@@ -669,7 +675,7 @@ void* operator new[](std::size_t size)
 {
     using fn = void* (*)(std::size_t);
     static fn real = nullptr;
-    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znam") == nullptr)
+    if (no_memory() || allocation().new_fail || next_allocator(real, new_array_name) == nullptr)
         throw std::bad_alloc();
     return real(size);
 }
