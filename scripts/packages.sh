@@ -20,7 +20,8 @@ tools=(cmake ninja-build g++)
 tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil netpbm imagemagick ffmpeg
        dpkg-dev file lintian binutils gcc pkgconf man-db groff-base)
 ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev libyuv-dev libswscale-dev valgrind
-    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user debootstrap mount)
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf qemu-user
+    debootstrap mount)
 
 list=false
 if [ "${1:-}" = --list ]; then
