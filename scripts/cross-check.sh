@@ -60,14 +60,18 @@ build() {
         exit 1
     fi
 }
-echo "=== cross-check: building native, ${arches[*]}"
+echo "=== cross-check: building native, ${arches[*]} (at $(( $(date +%s) - start ))s)"
 build "$prefix-native"
 for arch in "${arches[@]}"; do
     # LUMA_SIMD=OFF: only the portable kernels, whatever the target offers.
-    # The 32-bit targets build their tests too, with GoogleTest from source.
+    # The 32-bit targets build their tests too, with GoogleTest from source:
+    # i686 all of them, armhf the library's, which are what it runs.
     case $arch in
-    i686 | armhf) targets= build "$prefix-$arch" --toolchain "cmake/toolchains/${toolchain[$arch]}.cmake" -DLUMA_SIMD=OFF \
-                      -DLUMA_TESTS=ON -DLUMA_DOC_TESTS=OFF ;;
+    i686) targets= build "$prefix-$arch" --toolchain "cmake/toolchains/${toolchain[$arch]}.cmake" -DLUMA_SIMD=OFF \
+              -DLUMA_TESTS=ON -DLUMA_DOC_TESTS=OFF ;;
+    armhf) targets="lumasplit lumamerge library_tests library_caller_test luma luma_static" \
+               build "$prefix-$arch" --toolchain "cmake/toolchains/${toolchain[$arch]}.cmake" -DLUMA_SIMD=OFF \
+               -DLUMA_TESTS=ON -DLUMA_DOC_TESTS=OFF ;;
     *) build "$prefix-$arch" --toolchain "cmake/toolchains/${toolchain[$arch]}.cmake" -DLUMA_SIMD=OFF ;;
     esac
 done
@@ -78,7 +82,7 @@ done
 failures=0
 runs=0
 for arch in i686 armhf; do
-    echo "=== cross-check: tests on $arch"
+    echo "=== cross-check: tests on $arch (at $(( $(date +%s) - start ))s)"
     filter=()
     [ "$arch" = armhf ] && filter=(-R '^(Library\.|library\.)')
     if ! ctest --test-dir "$prefix-$arch" -j"$jobs" "${filter[@]}" > "$prefix-$arch/ctest.log" 2>&1; then
@@ -191,7 +195,7 @@ run_one() {
     fi
 }
 
-echo "=== cross-check: all 2^24 colours"
+echo "=== cross-check: all 2^24 colours (at $(( $(date +%s) - start ))s)"
 for f in 1 2 3; do
     run_case "all-split$f" file "$tmp/all.ppm" lumasplit -freq "$f"
 done
@@ -200,12 +204,12 @@ for f in 1 3; do
     run_case "all-split$f-merge" file "$tmp/all-split$f.native" lumamerge
 done
 
-echo "=== cross-check: colours at a boundary, inside runs"
+echo "=== cross-check: colours at a boundary, inside runs (at $(( $(date +%s) - start ))s)"
 for f in 1 2 3; do
     run_case "boundary-split$f" file "$tmp/boundary-runs.ppm" lumasplit -freq "$f"
 done
 
-echo "=== cross-check: odd widths"
+echo "=== cross-check: odd widths (at $(( $(date +%s) - start ))s)"
 for img in "$tmp"/odd-*.ppm; do
     base=$(basename "$img" .ppm)
     for f in 1 2 3; do
@@ -222,7 +226,7 @@ done
 # run of its own from the offset where the last one left standard input; the
 # file's size and every offset of the last image need 64 bits. The outputs
 # are compared by checksum, never stored.
-echo "=== cross-check: a file of over 4 GiB on i686"
+echo "=== cross-check: a file of over 4 GiB on i686 (at $(( $(date +%s) - start ))s)"
 big=$tmp/big.ppm
 printf 'P6\n20000 35000\n255\n' > "$big"
 truncate -s +2100000000 "$big"
