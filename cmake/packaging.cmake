@@ -62,6 +62,13 @@ file(WRITE ${luma_deb_control}/triggers "activate-noawait ldconfig\n")
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake
   INPUT ${PROJECT_SOURCE_DIR}/cmake/deb/cpack-project-config.cmake.in)
 
+# cpack -G DEB runs `file` on every file it packs; where it is missing,
+# CMake's message would come buried under cpack's errors, so say it here.
+find_program(LUMA_FILE_PROGRAM file)
+if(NOT LUMA_FILE_PROGRAM)
+  message(STATUS "file not found: cpack -G DEB needs it (Debian: file; scripts/packages.sh package)")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumasplit)
 set(CPACK_PACKAGE_VENDOR "lumasplit maintainers")

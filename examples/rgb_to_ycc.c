@@ -12,6 +12,10 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 static int fail(const char* message)
 {
@@ -46,6 +50,12 @@ static uint8_t* read_all(FILE* in, size_t* size)
 
 int main(void)
 {
+#ifdef _WIN32
+    /* Standard input and output start in text mode there, which would turn
+     * each "\n" written into "\r\n" and stop reading at a 0x1a byte. */
+    if (_setmode(_fileno(stdin), _O_BINARY) == -1 || _setmode(_fileno(stdout), _O_BINARY) == -1)
+        return fail("cannot put standard input and output in binary mode");
+#endif
     size_t size = 0;
     uint8_t* bytes = read_all(stdin, &size);
     if (bytes == NULL)

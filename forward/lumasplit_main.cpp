@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // lumasplit: reads an RGB P6 image on standard input and writes it as Y/Cb/Cr,
 // with full chroma or chroma shared by pairs or runs of four pixels.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "imageio/ppm.h"
 #include "luma_config.h"
@@ -30,6 +31,10 @@ constexpr char usage_line[] = "usage: lumasplit -freq F < in.ppm > out.ppm";
 int usage()
 {
     std::fputs(usage_text, stderr);
+    // Shift_JIS shows as mojibake on a UTF-8 terminal: a person there gets a
+    // pointer to the same help in plain text.
+    if (isatty(2))
+        std::fputs("lumasplit: the lines above are Shift_JIS; lumasplit --help shows the help in plain text\n", stderr);
     return 1;
 }
 
@@ -45,31 +50,17 @@ constexpr char help_text[] =
     "  -freq 2    each pair of pixels shares its left pixel's chroma (4:2:2)\n"
     "  -freq 3    each run of four pixels shares its first pixel's chroma (4:1:1)\n"
     "             (any other value of F gives full chroma)\n"
-    "  -h         the usage text on standard error, status 1\n"
+    "  -h         the usage text on standard error, status 1 (its last three\n"
+    "             lines are Shift_JIS, shown garbled on a UTF-8 terminal)\n"
     "  --help     this help\n"
     "  --version  the version\n"
     "\n"
     "lumamerge turns the result back into RGB. See man lumasplit.\n";
 
-// Writes `text` to standard output: status 0, or 1 with a message when the
-// write or the close fails.
-int print(const char* text, std::size_t bytes)
-{
-    ppm_output out{1};
-    try {
-        ppm_write(out, text, bytes);
-        ppm_close_output(out);
-    } catch (const std::exception& e) {
-        tool_report(e.what());
-        return 1;
-    }
-    return 0;
-}
-
 int version()
 {
     static const char text[] = "lumasplit " LUMA_VERSION "\n";
-    return print(text, sizeof text - 1);
+    return tool_print(text, sizeof text - 1);
 }
 
 // The value after -freq, read in base 10 as atoi reads it ("2x" is 2, "x2"
@@ -84,6 +75,26 @@ int sampling_mode(const char* text)
     return static_cast<int>(value);
 }
 
+// Warns when the value after -freq is taken otherwise than it reads: not 1,
+// 2 or 3 (any of them gives full chroma), or with characters after the
+// number that were ignored.
+void warn_about_mode(const char* text, int mode)
+{
+    const char* shown = *text == '\0' ? "\"\"" : text;
+    if (mode < 1 || mode > 3) {
+        tool_warnf("-freq %s is not 1, 2 or 3; full chroma (4:4:4)", shown);
+        return;
+    }
+    char* rest = nullptr;
+    std::strtol(text, &rest, 10);
+    for (const char* p = rest; *p != '\0'; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p))) {
+            tool_warnf("-freq %s reads as %d (%s); the rest, \"%s\", was ignored", text, mode,
+                       mode == 2 ? "4:2:2" : mode == 3 ? "4:1:1" : "4:4:4", rest);
+            return;
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,21 +103,27 @@ int main(int argc, char** argv)
     if (argc < 2 || std::strcmp(argv[1], "-h") == 0)
         return usage();
     if (std::strcmp(argv[1], "--help") == 0)
-        return print(help_text, sizeof help_text - 1);
+        return tool_print(help_text, sizeof help_text - 1);
     if (std::strcmp(argv[1], "--version") == 0)
         return version();
-    int mode = 1;  // a first argument that is no option sets no mode: full chroma
-    if (std::strcmp(argv[1], "-freq") == 0) {
-        if (argc < 3)
-            return usage();
-        mode = sampling_mode(argv[2]);
-    } else if (argv[1][0] == '-') {
+    const bool freq = std::strcmp(argv[1], "-freq") == 0;
+    if (freq && argc < 3)
+        return usage();
+    if (!freq && argv[1][0] == '-') {
         tool_reportf("unknown option %s; %s", argv[1], usage_line);
         return 1;
-    } else if (struct stat st; stat(argv[1], &st) == 0) {
-        // Most likely the input, given without "<".
-        tool_reportf("%s is not an option; %s", argv[1], usage_line);
+    }
+    // Any argument but the option and its value that names a path is most
+    // likely the input, given without "<".
+    const int first_other = freq ? 3 : 1;
+    if (tool_refuse_paths(argv + first_other, argc - first_other, usage_line))
         return 1;
+    int mode = 1;  // a first argument that is no option sets no mode: full chroma
+    if (freq) {
+        mode = sampling_mode(argv[2]);
+        warn_about_mode(argv[2], mode);
+    } else {
+        tool_warnf("%s is not an option (-freq F chooses the sampling); full chroma (4:4:4)", argv[1]);
     }
     return tool_run("standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm",
                     forward_stage(mode));

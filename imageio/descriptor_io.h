@@ -3,14 +3,24 @@
 // and descriptors left non-blocking by whoever opened them.
 #pragma once
 
+#include "luma_config.h"
+
+#if LUMA_HAVE_POLL
 #include <poll.h>
+#else
+// No poll (Windows): its descriptors are never non-blocking, and a wait is
+// never asked for; the names stand for the direction waited for.
+constexpr short POLLIN = 0x1;
+constexpr short POLLOUT = 0x4;
+#endif
 #include <sys/types.h>
 
 #include <cerrno>
 #include <cstddef>
 
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT), riding out
-// interrupts. Returns false, errno set, only when poll itself fails.
+// interrupts. Returns false, errno set, only when poll itself fails (and
+// always where there is no poll, errno kept).
 bool wait_ready(int fd, short events);
 
 // Calls `transfer` (a read, recv or tee of `fd`) until it is neither
@@ -26,11 +36,21 @@ ssize_t retry_input(int fd, Transfer transfer)
     }
 }
 
+// One read(2) or write(2) of at most `count` bytes, as the system call
+// returns it (Windows takes at most 1 GiB in one call).
+ssize_t read_once(int fd, void* bytes, std::size_t count);
+ssize_t write_once(int fd, const void* bytes, std::size_t count);
+
 // Reads up to `count` bytes into `bytes`: with pread at `offset` when offset
 // is not negative, else with read. Returns the count read, 0 at end of input,
 // or -1 with errno set. An interrupted call is retried, and a non-blocking
-// descriptor with nothing to read yet is waited for.
+// descriptor with nothing to read yet is waited for. On Windows a read at an
+// offset also moves the file's offset (see restore_offset).
 ssize_t read_some(int fd, void* bytes, std::size_t count, off_t offset);
+
+// Where reads at an offset move the file's offset (Windows), sets it to
+// `offset` again; elsewhere nothing to do.
+void restore_offset(int fd, off_t offset) noexcept;
 
 // Writes all `count` bytes, retrying interrupted and short writes and waiting
 // while a non-blocking descriptor is full. Returns true, or false with errno
@@ -41,5 +61,6 @@ bool write_all(int fd, const void* bytes, std::size_t count);
 // often; where the system's limit or the budget of the user who made the
 // pipe (which the kernel charges for its size) refuses that, as large as is
 // allowed, down to the size it has. A pipe already that large or larger is
-// never made smaller.
+// never made smaller. Where pipes have no size to set (LUMA_HAVE_PIPE_SIZE
+// 0), nothing.
 void enlarge_pipe(int fd) noexcept;

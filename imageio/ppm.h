@@ -19,7 +19,9 @@
 // reported as failing.
 //
 // Written: "P6\n<width> <height>\n255\n" and the raster bytes, nothing else,
-// with write(2); a whole raster may instead be lent to a pipe page by page.
+// with write(2); a whole raster may instead be lent to a pipe page by page
+// where the build has vmsplice and huge pages (luma_config.h). Pipes are
+// enlarged, and packet inputs told, only where the build can (the same).
 //
 // Every failure of reading or writing throws ppm_error, whose what() is one
 // line meant to follow "<program>: " and which allocates nothing; running out
@@ -44,11 +46,11 @@
 class ppm_error : public std::exception {
 public:
     // The message, formatted as by printf and cut to fit.
-    explicit ppm_error(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+    explicit ppm_error(const char* format, ...) noexcept __attribute__((format(LUMA_PRINTF_FORMAT, 2, 3)));
     const char* what() const noexcept override { return text_; }
 
 private:
-    char text_[256];
+    char text_[384];
 };
 
 // The width and height, and the room for a header line, as the core's header
@@ -75,6 +77,7 @@ struct ppm_input {
     std::size_t end = 0;
     std::size_t magic_size = 0;   // the first bytes of the magic line, for messages
     char magic[4] = {};
+    luma::ppm_header_lines lines{};  // the header lines as taken: for warnings and notes on refusals
     std::uint8_t buffer[std::size_t{64} << 10] = {};
 };
 
@@ -87,6 +90,9 @@ struct ppm_input {
 // Netpbm kind ("input is a binary PGM (P5) greyscale image; expected a binary
 // PPM (P6) image"), or its first bytes ("input is not a PPM image (it starts
 // with "\x89PNG")"). An input that the rules accept is read whatever its magic.
+// The lines taken stay in in.lines, for the warnings of
+// luma::ppm_header_warnings; a refusal here or in the raster that follows a
+// magic or size line holding more than it should says so.
 image_header ppm_read_header(ppm_input& in);
 
 // The raster that follows the header, known to be all there, to be taken
@@ -124,6 +130,11 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height);
 // once on several threads.
 const std::uint8_t* ppm_raster_at(const ppm_raster_source& src, std::size_t at, std::size_t count,
                                   std::uint8_t* buffer);
+
+// Once every block of a file's raster has been read: where reads by offset
+// move the file's offset (Windows), leaves it just after the raster again,
+// as ppm_open_raster left it. Elsewhere nothing to do.
+void ppm_close_raster(const ppm_raster_source& src) noexcept;
 
 // The whole raster as ppm_open_raster finds it, in memory. The caller owns
 // the result. Throws as ppm_open_raster, and ppm_error naming the size when

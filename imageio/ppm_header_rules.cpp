@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace luma {
 namespace {
@@ -131,12 +132,150 @@ void ppm_refuse_long_line(const char* magic, std::size_t magic_size, char* out, 
 }
 
 bool ppm_scan_size_line(const ppm_header_line& line, const char* magic, std::size_t magic_size, image_header& header,
-                        char* out, std::size_t room)
+                        char* out, std::size_t room, std::size_t& numbers_end)
 {
     const char* p = line.bytes;
     const char* const end = line.bytes + line.kept;
-    return scan_int(p, end, line, "width", header.width, magic, magic_size, out, room)
-           && scan_int(p, end, line, "height", header.height, magic, magic_size, out, room);
+    if (!scan_int(p, end, line, "width", header.width, magic, magic_size, out, room)
+        || !scan_int(p, end, line, "height", header.height, magic, magic_size, out, room))
+        return false;
+    numbers_end = static_cast<std::size_t>(p - line.bytes);
+    return true;
+}
+
+namespace {
+
+// Whether the line holds more than white space from byte `from` on.
+bool holds_more(const ppm_header_line& line, std::size_t from)
+{
+    for (std::size_t i = from; i < line.kept; ++i)
+        if (!is_space(line.bytes[i]))
+            return true;
+    return line.cut;
+}
+
+// The line as a C string literal would show it, without the white space
+// around it, its first bytes only when it is long.
+void quote_line(const ppm_header_line& line, char* out, std::size_t room)
+{
+    constexpr std::size_t shown_max = 24;
+    std::size_t begin = 0;
+    std::size_t end = line.kept;
+    while (begin < end && is_space(line.bytes[begin]))
+        ++begin;
+    while (end > begin && is_space(line.bytes[end - 1]))
+        --end;
+    const bool longer = end - begin > shown_max || line.cut;
+    quote_magic(line.bytes + begin, end - begin < shown_max ? end - begin : shown_max, out, room);
+    if (longer && room > 4) {
+        const std::size_t n = std::strlen(out);
+        std::snprintf(out + n, room - n, "...");
+    }
+}
+
+bool starts_p6(const char* bytes, std::size_t size)
+{
+    return size >= 2 && bytes[0] == 'P' && bytes[1] == '6';
+}
+
+// The magic line is "P6" and then more than white space, such as the size.
+bool magic_line_holds_more(const ppm_header_lines& lines)
+{
+    const ppm_header_line& m = lines.magic;
+    return lines.taken >= 1 && starts_p6(m.bytes, m.kept) && (m.kept > 2 ? is_space(m.bytes[2]) : m.cut)
+           && holds_more(m, 2);
+}
+
+bool size_line_holds_more(const ppm_header_lines& lines)
+{
+    return lines.taken >= 2 && holds_more(lines.size, lines.size_end);
+}
+
+}  // namespace
+
+void ppm_note_refusal(const ppm_header_lines& lines, const char* magic, std::size_t magic_size, char* out,
+                      std::size_t room)
+{
+    if (room == 0 || !starts_p6(magic, magic_size))
+        return;
+    const bool magic_more = magic_line_holds_more(lines);
+    if (!magic_more && !size_line_holds_more(lines))
+        return;
+    char shown[128];
+    quote_line(magic_more ? lines.magic : lines.size, shown, sizeof shown);
+    const std::size_t n = std::strlen(out);
+    if (magic_more)
+        std::snprintf(out + n, room - n, "; the magic line \"%s\" held more than P6, so the next line was taken as the size line",
+                      shown);
+    else
+        std::snprintf(out + n, room - n,
+                      "; the size line \"%s\" held more than width and height, so the next line was taken as the maxval line",
+                      shown);
+}
+
+bool ppm_magic_warning(const ppm_header_lines& lines, char* out, std::size_t room)
+{
+    const ppm_header_line& m = lines.magic;
+    if (lines.taken < 1 || room == 0)
+        return false;
+    char shown[128];
+    quote_line(m, shown, sizeof shown);
+    if (magic_line_holds_more(lines)) {
+        std::snprintf(out, room, "the magic line \"%s\" held more than P6; the next line was taken as the size line", shown);
+        return true;
+    }
+    if (starts_p6(m.bytes, m.kept) && !holds_more(m, 2))
+        return false;
+    const bool ends = m.kept == 2 || (m.kept > 2 && is_space(m.bytes[2]));
+    const char* kind = m.kept >= 2 && m.bytes[0] == 'P' && ends ? netpbm_kind(m.bytes[1]) : nullptr;
+    if (kind != nullptr)
+        std::snprintf(out, room, "input is %s; it is read as a binary PPM (P6) image, three bytes a pixel", kind);
+    else
+        std::snprintf(out, room, "the magic line \"%s\" is not P6; the image is read as P6, three bytes a pixel", shown);
+    return true;
+}
+
+bool ppm_size_warning(const ppm_header_lines& lines, char* out, std::size_t room)
+{
+    if (!size_line_holds_more(lines) || room == 0)
+        return false;
+    char shown[128];
+    quote_line(lines.size, shown, sizeof shown);
+    std::snprintf(out, room, "the size line \"%s\" held more than width and height; the next line was taken as the maxval line",
+                  shown);
+    return true;
+}
+
+bool ppm_maxval_warning(const ppm_header_lines& lines, char* out, std::size_t room)
+{
+    const ppm_header_line& m = lines.maxval;
+    if (lines.taken < 3 || room == 0)
+        return false;
+    std::size_t begin = 0;
+    std::size_t end = m.kept;
+    while (begin < end && is_space(m.bytes[begin]))
+        ++begin;
+    while (end > begin && is_space(m.bytes[end - 1]))
+        --end;
+    bool number = begin < end && !m.cut;
+    long long value = 0;
+    for (std::size_t i = begin; number && i < end; ++i) {
+        number = is_digit(m.bytes[i]);
+        if (value <= 255)
+            value = value * 10 + (m.bytes[i] - '0');
+    }
+    if (number && value == 255)
+        return false;
+    if (number) {
+        const int digits = static_cast<int>(end - begin < 24 ? end - begin : 24);
+        std::snprintf(out, room, "maxval %.*s%s is not 255; each sample is read as one byte", digits, m.bytes + begin,
+                      end - begin > 24 ? "..." : "");
+    } else {
+        char shown[128];
+        quote_line(m, shown, sizeof shown);
+        std::snprintf(out, room, "the maxval line \"%s\" is not a number; each sample is read as one byte", shown);
+    }
+    return true;
 }
 
 }  // namespace luma

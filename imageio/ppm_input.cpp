@@ -83,10 +83,11 @@ off_t input_position(const ppm_input& in)
 
 void refuse_input(const ppm_input& in, const char* format, ...)
 {
-    char text[256];
+    char text[384];
     std::va_list args;
     va_start(args, format);
     luma::ppm_refusal(in.magic, in.magic_size, text, sizeof text, format, args);
     va_end(args);
+    luma::ppm_note_refusal(in.lines, in.magic, in.magic_size, text, sizeof text);
     throw ppm_error("%s", text);
 }

@@ -33,4 +33,4 @@ off_t input_position(const ppm_input& in);
 
 // Throws the ppm_error for an input whose content is refused, formatted as by
 // printf.
-[[noreturn]] void refuse_input(const ppm_input& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void refuse_input(const ppm_input& in, const char* format, ...) __attribute__((format(LUMA_PRINTF_FORMAT, 2, 3)));

@@ -2,17 +2,21 @@
 // Inputs whose reads return packets (a pipe written in packet mode, a
 // sequenced-packet or datagram socket): a read shorter than the packet drops
 // the rest of it, so such an input is read a whole packet at a time.
+//
+// Where the system lacks what tells such an input (LUMA_HAVE_PACKET_INPUT
+// 0), every input is taken for a stream.
 #include <cerrno>
 #include <cstring>
 
+#include "imageio/descriptor_io.h"
+#include "imageio/ppm_input_internal.h"
+#include "luma_config.h"
+
+#if LUMA_HAVE_PACKET_INPUT
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "imageio/descriptor_io.h"
-#include "imageio/ppm_input_internal.h"
 
 namespace {
 
@@ -95,3 +99,26 @@ std::size_t input_next_packet(const ppm_input& in)
     // A pipe's packet is one buffer, never more than a page.
     return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
+
+#else
+
+packet_input input_packets(int, std::uint8_t*)
+{
+    return packet_input::none;
+}
+
+// Never called: no input is a packet input here.
+std::size_t input_read_packet(const ppm_input& in, std::uint8_t* buffer, std::size_t size)
+{
+    const ssize_t n = read_some(in.fd, buffer, size, -1);
+    if (n < 0)
+        throw ppm_error("cannot read input: %s", std::strerror(errno));
+    return static_cast<std::size_t>(n);
+}
+
+std::size_t input_next_packet(const ppm_input&)
+{
+    return 1;
+}
+
+#endif

@@ -58,9 +58,9 @@ bool read_line(ppm_input& in, luma::ppm_header_line& line)
 image_header ppm_read_header(ppm_input& in)
 {
     image_header header{};
-    char reason[256];
+    char reason[384];
     const auto next = [&in](luma::ppm_header_line& line) { return read_line(in, line); };
-    switch (luma::ppm_scan_header(next, in.magic, in.magic_size, header, reason, sizeof reason)) {
+    switch (luma::ppm_scan_header(next, in.magic, in.magic_size, header, reason, sizeof reason, in.lines)) {
     case luma::ppm_scan::header: break;
     case luma::ppm_scan::ended:
         if (in.magic_size == 0)

@@ -11,6 +11,7 @@
 
 #include "imageio/descriptor_io.h"
 #include "imageio/ppm_input_internal.h"
+#include "luma_config.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ namespace {
 // Anything but a regular file: the buffered bytes first, then read(2)
 // straight into the raster, never past its last byte, so that the next
 // reader of a pipe gets what follows. The raster grows as the bytes arrive,
-// so that a claim far beyond the input never reserves more than twice what
-// came.
+// so that a claim far beyond the input never takes more than twice what
+// came, and never by copying it where it can grow in place.
 raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
 {
     constexpr std::size_t first_size = std::size_t{2} << 20;
@@ -45,7 +46,7 @@ raster read_whole(ppm_input& in, std::size_t bytes, int width, int height)
     std::size_t size = bytes < first_size ? bytes : first_size;
     raster pixels;
     try {
-        pixels = raster_alloc(size);
+        pixels = raster_alloc_growable(size, bytes);
     } catch (const std::bad_alloc&) {
         fail_memory(width, height);
     }
@@ -96,7 +97,7 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height)
     if (!in.started)
         input_fill(in);  // learns what kind of file this is
     if (!in.regular) {
-        if (struct stat st; fstat(in.fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        if (struct stat st; LUMA_HAVE_PIPE_SIZE && fstat(in.fd, &st) == 0 && S_ISFIFO(st.st_mode))
             enlarge_pipe(in.fd);
         src.held = read_whole(in, src.bytes, width, height);
         return src;
@@ -106,9 +107,10 @@ ppm_raster_source ppm_open_raster(ppm_input& in, int width, int height)
     struct stat st;
     if (fstat(in.fd, &st) != 0)
         fail_read();
-    const std::size_t available = st.st_size > src.start ? static_cast<std::size_t>(st.st_size - src.start) : 0;
+    // In 64 bits: where size_t has 32, a file past 4 GiB would wrap.
+    const std::uint64_t available = st.st_size > src.start ? static_cast<std::uint64_t>(st.st_size - src.start) : 0;
     if (available < src.bytes)
-        fail_short(in, available, src.bytes, width, height);
+        fail_short(in, static_cast<std::size_t>(available), src.bytes, width, height);
     // Leave the offset just after the raster, for whoever reads on; the
     // raster itself is read by offset.
     in.next = src.start + static_cast<off_t>(src.bytes);
@@ -135,6 +137,12 @@ const std::uint8_t* ppm_raster_at(const ppm_raster_source& src, std::size_t at, 
     return buffer;
 }
 
+void ppm_close_raster(const ppm_raster_source& src) noexcept
+{
+    if (src.from_file)
+        restore_offset(src.in->fd, src.in->next);
+}
+
 raster ppm_read_raster(ppm_input& in, int width, int height)
 {
     ppm_raster_source src = ppm_open_raster(in, width, height);
@@ -147,5 +155,6 @@ raster ppm_read_raster(ppm_input& in, int width, int height)
         fail_memory(width, height);
     }
     ppm_raster_at(src, 0, src.bytes, pixels.get());
+    ppm_close_raster(src);
     return pixels;
 }

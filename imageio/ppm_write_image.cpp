@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>  // vmsplice
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include "imageio/descriptor_io.h"
+#include "luma_config.h"
+
+#if LUMA_HAVE_VMSPLICE
+#include <fcntl.h>  // vmsplice
+#include <sys/uio.h>
+#endif
 
 namespace {
 
@@ -31,6 +34,7 @@ void probe(ppm_output& out) noexcept
     out.pipe = fstat(out.fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
+#if LUMA_HAVE_VMSPLICE
 // Lends the pages of [p, p + count) to the pipe instead of copying them.
 // Returns how many bytes went: fewer than `count` when the kernel will not
 // lend them (the caller then writes the rest the ordinary way). A failure of
@@ -58,6 +62,7 @@ std::size_t lend_pages(ppm_output& out, const std::uint8_t* p, std::size_t count
     }
     return lent;
 }
+#endif
 
 }  // namespace
 
@@ -74,7 +79,7 @@ void ppm_write(ppm_output& out, const void* bytes, std::size_t count)
 void ppm_prefer_large_writes(ppm_output& out) noexcept
 {
     probe(out);
-    if (out.pipe)
+    if (LUMA_HAVE_PIPE_SIZE && out.pipe)
         enlarge_pipe(out.fd);
 }
 
@@ -98,7 +103,7 @@ std::size_t ppm_header_size(int width, int height) noexcept
 bool ppm_lends_blocks(ppm_output& out) noexcept
 {
     probe(out);
-    return out.pipe && raster_huge_pages();
+    return LUMA_HAVE_VMSPLICE && out.pipe && raster_huge_pages();
 }
 
 raster ppm_fresh_raster(ppm_output& out, std::size_t bytes)
@@ -116,12 +121,14 @@ void ppm_write_raster(ppm_output& out, raster& pixels, std::size_t count)
 {
     probe(out);
     std::size_t done = 0;
+#if LUMA_HAVE_VMSPLICE
     if (out.pipe && raster_is_mapped(pixels)) {
         // From here on the pipe may hold references to these pages until its
         // reader takes them: they must never be written again (a released
         // mapping is never reused).
         done = lend_pages(out, pixels.get(), count);
     }
+#endif
     ppm_write(out, pixels.get() + done, count - done);
 }
 

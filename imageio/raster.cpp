@@ -3,16 +3,25 @@
 #include "imageio/raster.h"
 
 #include "imageio/ppm_header_rules.h"
+#include "luma_config.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include <fcntl.h>
+#if LUMA_HAVE_MMAN
 #include <sys/mman.h>
-#include <sys/prctl.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#endif
+#if LUMA_HAVE_HUGE_PAGES
+#include <fcntl.h>
 #include <unistd.h>
+#endif
+#if LUMA_HAVE_THP_PRCTL
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -30,13 +39,17 @@ std::size_t mapping_length(std::size_t bytes)
     return (bytes + huge_page - 1) & ~(huge_page - 1);
 }
 
-// A fresh mapping of `length` bytes (a multiple of huge_page) aligned to
-// huge_page: map one huge page more, then trim both ends. Returns nullptr
-// when the memory cannot be had.
-std::uint8_t* map_aligned(std::size_t length)
+#if LUMA_HAVE_MMAN
+
+// A fresh mapping of `reserved` bytes (a multiple of huge_page) aligned to
+// huge_page, of which the first `usable` may be read and written: map one
+// huge page more, then trim both ends. Returns nullptr when the memory (or
+// the address space) cannot be had.
+std::uint8_t* map_aligned(std::size_t usable, std::size_t reserved)
 {
-    const std::size_t padded = length + huge_page;
-    void* p = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t padded = reserved + huge_page;
+    const int prot = usable == reserved ? PROT_READ | PROT_WRITE : PROT_NONE;
+    void* p = mmap(nullptr, padded, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(p);
@@ -44,15 +57,62 @@ std::uint8_t* map_aligned(std::size_t length)
     const std::size_t head = aligned - base;
     if (head != 0)
         munmap(p, head);
-    if (padded - head - length != 0)
-        munmap(reinterpret_cast<void*>(aligned + length), padded - head - length);
-#ifdef MADV_HUGEPAGE
+    if (padded - head - reserved != 0)
+        munmap(reinterpret_cast<void*>(aligned + reserved), padded - head - reserved);
+    if (usable != reserved && usable != 0
+        && mprotect(reinterpret_cast<void*>(aligned), usable, PROT_READ | PROT_WRITE) != 0) {
+        munmap(reinterpret_cast<void*>(aligned), reserved);
+        return nullptr;
+    }
+#if LUMA_HAVE_HUGE_PAGES
     // A hint: the kernel may ignore it, and the pages still come only when
     // first written.
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned), reserved, MADV_HUGEPAGE);
 #endif
     return reinterpret_cast<std::uint8_t*>(aligned);
 }
+
+void unmap(std::uint8_t* p, std::size_t reserved) noexcept
+{
+    munmap(p, reserved);
+}
+
+// Makes reserved address space [p, p + count) readable and writable; its
+// pages still come only when first written.
+bool open_up(std::uint8_t* p, std::size_t count) noexcept
+{
+    return mprotect(p, count, PROT_READ | PROT_WRITE) == 0;
+}
+
+#elif defined(_WIN32)
+
+// The same with VirtualAlloc: address space reserved, and committed as far
+// as it is used (committed pages are zero-filled when first touched).
+std::uint8_t* map_aligned(std::size_t usable, std::size_t reserved)
+{
+    void* p = VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS);
+    if (p == nullptr)
+        return nullptr;
+    if (usable != 0 && VirtualAlloc(p, usable, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+        VirtualFree(p, 0, MEM_RELEASE);
+        return nullptr;
+    }
+    return static_cast<std::uint8_t*>(p);
+}
+
+void unmap(std::uint8_t* p, std::size_t) noexcept
+{
+    VirtualFree(p, 0, MEM_RELEASE);
+}
+
+bool open_up(std::uint8_t* p, std::size_t count) noexcept
+{
+    return VirtualAlloc(p, count, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+#else
+#error "rasters need mmap or VirtualAlloc"
+#endif
 
 }  // namespace
 
@@ -61,7 +121,7 @@ void raster_deleter::operator()(std::uint8_t* bytes) const noexcept
     if (mapped == 0)
         std::free(bytes);
     else
-        munmap(bytes, mapped);
+        unmap(bytes, mapped);
 }
 
 bool raster_size_fits(int width, int height) noexcept
@@ -91,10 +151,22 @@ raster raster_alloc(std::size_t bytes)
         return raster(static_cast<std::uint8_t*>(p));
     }
     const std::size_t length = mapping_length(bytes);
-    std::uint8_t* p = map_aligned(length);
+    std::uint8_t* p = map_aligned(length, length);
     if (p == nullptr)
         throw raster_alloc_error(bytes);
-    return raster(p, raster_deleter{length});
+    return raster(p, raster_deleter{length, length});
+}
+
+raster raster_alloc_growable(std::size_t bytes, std::size_t most)
+{
+    if (LUMA_HAVE_MREMAP || bytes < mapped_min || most <= bytes || most > SIZE_MAX - 2 * huge_page)
+        return raster_alloc(bytes);
+    const std::size_t length = mapping_length(bytes);
+    const std::size_t reserved = mapping_length(most);
+    std::uint8_t* p = map_aligned(length, reserved);
+    if (p == nullptr)
+        return raster_alloc(bytes);
+    return raster(p, raster_deleter{reserved, length});
 }
 
 void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
@@ -102,21 +174,30 @@ void raster_grow(raster& pixels, std::size_t used, std::size_t bytes)
     raster_deleter& d = pixels.get_deleter();
     if (d.mapped != 0 && bytes >= mapped_min) {
         const std::size_t length = mapping_length(bytes);
-        if (length <= d.mapped)
+        if (length <= d.usable)
             return;
-        std::uint8_t* p = map_aligned(length);
+        if (length <= d.mapped) {
+            // Within its reservation: the raster stays where it is.
+            if (!open_up(pixels.get() + d.usable, length - d.usable))
+                throw raster_alloc_error(bytes);
+            d.usable = length;
+            return;
+        }
+        std::uint8_t* p = map_aligned(length, length);
         if (p == nullptr)
             throw raster_alloc_error(bytes);
+#if LUMA_HAVE_MREMAP
         // Move the old pages to the front of the new mapping: page tables
         // change hands, no byte is copied.
         void* moved = mremap(pixels.get(), d.mapped, d.mapped, MREMAP_MAYMOVE | MREMAP_FIXED, p);
-        if (moved == MAP_FAILED) {
-            std::memcpy(p, pixels.get(), used);
-            munmap(pixels.release(), d.mapped);
-        } else {
+        if (moved != MAP_FAILED) {
             static_cast<void>(pixels.release());
+            pixels = raster(p, raster_deleter{length, length});
+            return;
         }
-        pixels = raster(p, raster_deleter{length});
+#endif
+        std::memcpy(p, pixels.get(), used);
+        pixels = raster(p, raster_deleter{length, length});
         return;
     }
     raster bigger = raster_alloc(bytes);
@@ -132,10 +213,11 @@ bool raster_is_mapped(const raster& pixels) noexcept
 
 bool raster_huge_pages() noexcept
 {
+#if LUMA_HAVE_HUGE_PAGES
     // "always [madvise] never": the bracketed word is the setting; a system
     // without the file has none.
     static const bool have = [] {
-#ifdef PR_GET_THP_DISABLE
+#if LUMA_HAVE_THP_PRCTL
         // Turned off for this process (inherited over exec): 1, or 1 with
         // bit 2 set where advised mappings, as ours are, still get them.
         const int off = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
@@ -151,4 +233,7 @@ bool raster_huge_pages() noexcept
         return n > 0 && std::strstr(text, "[never]") == nullptr;
     }();
     return have;
+#else
+    return false;
+#endif
 }

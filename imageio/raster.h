@@ -14,12 +14,15 @@
 #include <new>
 
 // Where a raster's bytes live. Small rasters come from malloc (`mapped` 0);
-// large ones are whole 2 MiB-aligned anonymous mappings (`mapped` bytes long)
-// so that they can be backed by huge pages. A released mapping goes back to
-// the system, never to another raster: its pages may have been lent to a
-// pipe whose reader has not taken them yet.
+// large ones are whole 2 MiB-aligned anonymous mappings (`mapped` bytes of
+// address space) so that they can be backed by huge pages, of which the first
+// `usable` bytes may be read and written; the rest is address space reserved
+// for the raster to grow into in place (see raster_alloc_growable). A
+// released mapping goes back to the system, never to another raster: its
+// pages may have been lent to a pipe whose reader has not taken them yet.
 struct raster_deleter {
     std::size_t mapped = 0;
+    std::size_t usable = 0;
     void operator()(std::uint8_t* bytes) const noexcept;
 };
 
@@ -51,11 +54,21 @@ struct raster_alloc_error : std::bad_alloc {
 // the memory cannot be had.
 raster raster_alloc(std::size_t bytes);
 
+// A raster of `bytes` bytes, as raster_alloc gives, that raster_grow can
+// make up to `most` bytes long without ever holding two copies. Where pages
+// can be moved into a larger mapping (mremap) that is raster_alloc itself;
+// elsewhere the address space for `most` bytes is reserved (no memory is
+// taken for it) and the raster grows in place. Where even the address space
+// cannot be had (a claim beyond it), as raster_alloc.
+raster raster_alloc_growable(std::size_t bytes, std::size_t most);
+
 // Makes `pixels` at least `bytes` long, keeping its first `used` bytes: a
 // reader that does not know how much will arrive grows its raster as the
-// bytes come, so that address space follows the data. Moves the pages of a
-// large raster instead of copying them. Throws raster_alloc_error (and leaves
-// `pixels` as it was) when the memory cannot be had.
+// bytes come, so that memory follows the data. A large raster grows in its
+// reserved address space, else has its pages moved to a larger mapping
+// (mremap), and is copied only where neither can be done. Throws
+// raster_alloc_error (and leaves `pixels` as it was) when the memory cannot
+// be had.
 void raster_grow(raster& pixels, std::size_t used, std::size_t bytes);
 
 // True when `pixels` is a page-aligned anonymous mapping of its own, whose
@@ -65,5 +78,6 @@ bool raster_is_mapped(const raster& pixels) noexcept;
 // Whether large rasters can be backed by transparent huge pages: the system
 // has them and has not turned them off, nor has this process for itself
 // (prctl PR_SET_THP_DISABLE, which some launchers set and exec keeps).
-// Decided on the first call.
+// Decided on the first call; false where the build has no huge pages
+// (LUMA_HAVE_HUGE_PAGES 0).
 bool raster_huge_pages() noexcept;

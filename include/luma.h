@@ -22,8 +22,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+/* On Windows the DLL exports the functions and its callers import them; a
+ * program linked with the static library defines LUMA_STATIC (CMake's
+ * luma::luma_static and pkg-config's --static do it). LUMA_BUILDING is the
+ * library's own build. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(LUMA_STATIC)
 #define LUMA_API
+#elif defined(LUMA_BUILDING)
+#define LUMA_API __declspec(dllexport)
+#else
+#define LUMA_API __declspec(dllimport)
+#endif
 #elif defined(__GNUC__)
 #define LUMA_API __attribute__((visibility("default")))
 #else

@@ -2,6 +2,8 @@
 // The CPU probe that picks the kernel set every stage runs.
 #include "kernels/kernel.h"
 
+#include <atomic>
+
 namespace luma {
 
 const char* kernel_name(kernel k)
@@ -41,13 +43,26 @@ bool kernel_runs_here(kernel k)
     return false;
 }
 
+// The choice, made on first use. Not a function-local static: its guard
+// calls the C++ runtime, which a C program linked with the static library
+// does not have. Threads that race to the first use all make the same
+// choice, so a relaxed atomic suffices, and it needs no runtime.
+namespace {
+constinit std::atomic<int> chosen_kernel{-1};
+}
+
 kernel kernel_chosen()
 {
-    // The fastest first.
-    static const kernel chosen = kernel_runs_here(kernel::avx512) ? kernel::avx512
-                                 : kernel_runs_here(kernel::avx2)   ? kernel::avx2
-                                                                    : kernel::portable;
-    return chosen;
+    int k = chosen_kernel.load(std::memory_order_relaxed);
+    if (k < 0) {
+        // The fastest first.
+        const kernel chosen = kernel_runs_here(kernel::avx512) ? kernel::avx512
+                              : kernel_runs_here(kernel::avx2) ? kernel::avx2
+                                                               : kernel::portable;
+        k = static_cast<int>(chosen);
+        chosen_kernel.store(k, std::memory_order_relaxed);
+    }
+    return static_cast<kernel>(k);
 }
 
 }  // namespace luma

@@ -48,11 +48,13 @@ extern "C" luma_status luma_parse_ppm_header(const std::uint8_t* bytes, std::siz
         return LUMA_NEED_MORE_INPUT;
     }
     luma::image_header found{};
-    char reason[256];
-    switch (luma::ppm_scan_header(next, magic, magic_size, found, reason, sizeof reason)) {
+    luma::ppm_header_lines lines;
+    char reason[384];
+    switch (luma::ppm_scan_header(next, magic, magic_size, found, reason, sizeof reason, lines)) {
     case luma::ppm_scan::header: break;
     case luma::ppm_scan::ended:
         luma::ppm_refusalf(magic, magic_size, reason, sizeof reason, "input ends inside the image header");
+        luma::ppm_note_refusal(lines, magic, magic_size, reason, sizeof reason);
         tell(message, message_size, reason);
         return LUMA_NEED_MORE_INPUT;
     case luma::ppm_scan::refused: tell(message, message_size, reason); return LUMA_BAD_HEADER;

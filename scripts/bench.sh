@@ -9,7 +9,9 @@
 # row at LUMA_THREADS=1 against an older build's tools; the peers and the
 # straightforward per-pixel programs against cat; the library's calls on a
 # 48-megapixel image in memory against libyuv's and libswscale's closest;
-# and the kernel benchmark's time per pixel. Prints Markdown.
+# the Python module (lumaycc) against OpenCV, scikit-image, Pillow and numpy,
+# and its cost per call; and the kernel benchmark's time per pixel. Prints
+# Markdown.
 #
 #   [RUNS=7] [PEER_RUNS=3] [CORES=LIST] [TWO_CORES=A,B] [THREADS="1 2 3 4"]
 #   [PEERS=1] [BASELINE=DIR] scripts/bench.sh [BUILD_DIR]
@@ -80,9 +82,14 @@ echo "Tree $(git rev-parse --short HEAD 2>/dev/null || echo unknown)$(git diff -
      "load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
 echo
 
-configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMA_BENCH=ON -DLUMA_TESTS=OFF)
+# The Python module too, where Debian's pybind11 and numpy are there.
+python_opt=-DLUMA_PYTHON=OFF
+/usr/bin/python3 -c 'import numpy, pybind11' 2>/dev/null && [ -d /usr/include/pybind11 ] && python_opt=-DLUMA_PYTHON=ON
+configured=$(cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMA_BENCH=ON -DLUMA_TESTS=OFF "$python_opt")
 cmake --build "$build" -j"$(nproc)" >/dev/null
 bin=$(cd "$build/bin" && pwd)
+python_dir=$(cd "$build" && pwd)/python
+python_bench=$PWD/bench/python_bench.py
 
 tmp=$(mktemp -d)
 shm=
@@ -368,6 +375,18 @@ else
 fi
 # What the build left out, as its configuration said.
 grep '^-- bench: ' <<< "$configured" | sed 's/^-- bench: /Left out: /; s/$/./' || true
+
+# The Python module on a 4096x4096 array against the Python peers, on CORES
+# (OpenCV's default threads are the CPUs it may run on).
+echo
+if [ -d "$python_dir/lumaycc" ]; then
+    echo "The Python module \`lumaycc\` on a 4096x4096 array in memory against the Python peers' comparable calls"
+    echo "(\`python_bench.py $runs\`, pinned to CPUs $cores), $runs paired runs a pair after one warm-up each:"
+    echo
+    PYTHONPATH=$python_dir /usr/bin/python3 "$python_bench" "$runs"
+else
+    echo "No Python module was built (Debian: python3-dev pybind11-dev python3-numpy)."
+fi
 
 # The kernels: Google Benchmark's per-pixel counters, in ns.
 echo

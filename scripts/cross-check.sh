@@ -84,7 +84,7 @@ runs=0
 for arch in i686 armhf; do
     echo "=== cross-check: tests on $arch (at $(( $(date +%s) - start ))s)"
     filter=()
-    [ "$arch" = armhf ] && filter=(-R '^(Library\.|library\.)')
+    [ "$arch" = armhf ] && filter=(-R '^library')
     if ! ctest --test-dir "$prefix-$arch" -j"$jobs" "${filter[@]}" > "$prefix-$arch/ctest.log" 2>&1; then
         grep -E "Failed|\*\*\*|tests passed" "$prefix-$arch/ctest.log" >&2
         echo "FAIL tests on $arch (log: $prefix-$arch/ctest.log)" >&2

@@ -7,36 +7,41 @@
 #        scripts/packages.sh --list SET...  print the sets' packages, one a line
 # SET is one of:
 #   tools  build the programs, the library and the man pages
+#   package  also build the Debian packages (cpack -G DEB), without the tests
 #   tests  build and pass the default test suite, none skipped: the peers the
 #          README's recipes use, the package and example builds, the man index
 #   ci     everything .ci/run does besides: the other compilers, sanitizer
 #          runtime, benchmarks with their peer libraries, valgrind, the cross
 #          builds under qemu-user, debootstrap for the fresh-machine check,
-#          and losetup (mount) for the block-device check
+#          losetup (mount) for the block-device check, and MinGW-w64 with
+#          wine64 for the Windows build
 # As root it runs apt-get itself; otherwise through sudo.
 set -euo pipefail
 
 tools=(cmake ninja-build g++)
+package=("${tools[@]}" dpkg-dev file binutils)
 tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil netpbm imagemagick ffmpeg
-       dpkg-dev file lintian binutils gcc pkgconf man-db groff-base)
+       dpkg-dev file lintian binutils gcc pkgconf man-db groff-base
+       python3-dev pybind11-dev python3-pybind11 python3-pytest python3-venv python3-pip python3-setuptools python3-wheel)
 ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev libyuv-dev libswscale-dev valgrind
     g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf qemu-user
-    debootstrap mount)
+    debootstrap mount g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64 python3-opencv python3-skimage)
 
 list=false
 if [ "${1:-}" = --list ]; then
     list=true
     shift
 fi
-[ $# -gt 0 ] || { sed -n 's/^# \{0,1\}//; 6,16p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n 's/^# \{0,1\}//; 6,17p' "$0" >&2; exit 2; }
 
 wanted=()
 for set in "$@"; do
     case $set in
     tools) wanted+=("${tools[@]}") ;;
+    package) wanted+=("${package[@]}") ;;
     tests) wanted+=("${tests[@]}") ;;
     ci) wanted+=("${ci[@]}") ;;
-    *) echo "packages.sh: no set named $set (tools, tests or ci)" >&2; exit 2 ;;
+    *) echo "packages.sh: no set named $set (tools, package, tests or ci)" >&2; exit 2 ;;
     esac
 done
 if $list; then

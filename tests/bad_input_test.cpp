@@ -80,8 +80,11 @@ TEST_P(Catalogue, EveryRowIsAcceptedExactlyOrRejectedCleanly)
             if (row.error.empty()) {
                 const std::string want = merge ? p6_image(row.width, row.height, row.merge_raster) + listing_of(row.merge_raster)
                                                : p6_image(row.width, row.height, row.split_raster);
+                std::string warnings;
+                for (const std::string& w : row.warnings)
+                    warnings += name + ": warning: " + w + "\n";
                 EXPECT_EQ(r.status, 0) << where;
-                EXPECT_EQ(r.err, "") << where;
+                EXPECT_EQ(r.err, warnings) << where;
                 EXPECT_TRUE(r.out == want) << where << ": output differs";
             } else {
                 EXPECT_EQ(r.status, 1) << where;

@@ -9,15 +9,15 @@
 #                   shared library and fully static;
 #   c_find_package  the same program built by examples/CMakeLists.txt, which
 #                   finds the library with find_package(luma CONFIG);
-#   python          examples/ycc.py loads the installed libluma.so with ctypes
-#                   and checks its arrays against the tools; the README's
-#                   Python lines are those of ycc.py.
+#   python          examples/ycc.py imports the installed lumaycc module and
+#                   checks its arrays against the tools; the README's Python
+#                   lines are those of ycc.py.
 # Both C builds must write `lumasplit -freq 1`'s bytes on each image below,
 # and fail, with nothing on standard output, where lumasplit fails.
 #
 # usage: examples_test.sh CMAKE BUILDDIR SOURCEDIR CASE
 # Exit status 77 (a skip) when a C compiler, pkg-config, or a python3 with
-# numpy is missing.
+# numpy is missing, or the build has no lumaycc (LUMA_PYTHON off).
 set -euo pipefail
 cmake=$1
 build=$(cd "$2" && pwd)
@@ -159,6 +159,10 @@ c_find_package)
     "$cmake" --build "$work/build" > "$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the examples do not build"; }
     grep -q "^luma_DIR:PATH=$prefix/" "$work/build/CMakeCache.txt" || fail "find_package found another luma"
     check_shared "$work/build/rgb_to_ycc"
+    # A C program linked with libluma.a needs no C++ runtime.
+    if readelf -d "$work/build/rgb_to_ycc_static" | grep -Eq 'NEEDED.*\[lib(stdc\+\+|gcc_s)'; then
+        fail "rgb_to_ycc_static, a C program linked with libluma.a, loads the C++ runtime"
+    fi
     # The executable finds the library through its run path, set by CMake.
     check_program "$work/build/rgb_to_ycc"
     check_program "$work/build/rgb_to_ycc_static"
@@ -169,20 +173,24 @@ python)
         if [ -x "$py" ] && "$py" -c 'import numpy' 2> /dev/null; then python=$py; break; fi
     done
     [ -n "$python" ] || skip "no python3 with numpy (Debian: python3-numpy)"
-    so=$(find "$prefix" -name libluma.so.1)
-    [ -n "$so" ] || fail "no libluma.so.1 under $prefix"
-    "$python" "$src/examples/ycc.py" --library "$so" --bin "$build/bin" "$work"/in/*.ppm > "$work/out" \
+    package=$(find "$prefix" -name __init__.py -path '*/lumaycc/*')
+    [ -n "$package" ] || skip "lumaycc is not installed: the build is configured without LUMA_PYTHON"
+    # The installed package alone, away from the source and build trees.
+    export PYTHONPATH=${package%/lumaycc/__init__.py}
+    (cd "$work" && "$python" -c 'import lumaycc, os, sys; sys.exit(not lumaycc.__file__.startswith(os.environ["PYTHONPATH"]))') \
+        || fail "lumaycc is not imported from $PYTHONPATH"
+    "$python" "$src/examples/ycc.py" --bin "$build/bin" "$work"/in/*.ppm > "$work/out" \
         || { cat "$work/out"; fail "ycc.py failed or found differences"; }
     cat "$work/out"
-    # One line for each image, the random array and its sub-rectangle.
+    # One line for each image, the random array, its sub-rectangle and its BGR view.
     n=$(ls "$work"/in/*.ppm | wc -l)
-    [ "$(grep -c "the tools' bytes in every mode and back" "$work/out")" -eq $((n + 2)) ] \
+    [ "$(grep -c "the tools' bytes in every mode and back" "$work/out")" -eq $((n + 3)) ] \
         || fail "ycc.py did not check every image"
     # An image it cannot use is one line naming it, and status 1.
     printf 'P6\n4 4\n255\nab' > "$work/short.ppm"
     for bad in "$work/missing.ppm" "$src/README.md" "$work" "$work/short.ppm"; do
         status=0
-        "$python" "$src/examples/ycc.py" --library "$so" --bin "$build/bin" "$bad" > /dev/null 2> "$work/err" || status=$?
+        "$python" "$src/examples/ycc.py" --bin "$build/bin" "$bad" > /dev/null 2> "$work/err" || status=$?
         [ "$status" -eq 1 ] && [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q "^ycc.py: $bad: " "$work/err" \
             || { cat "$work/err"; fail "ycc.py $bad: status $status, or not one line naming it"; }
     done

@@ -61,7 +61,7 @@ deb)
         [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$p's version is not $version"
         [ "$(dpkg-deb -f "$deb" Source)" = lumasplit ] || fail "$p is not built from the source lumasplit"
         if [ "$arch" = amd64 ]; then
-            grep -qF "./${deb##*/}" "$src/README.md" || fail "README.md does not name ${deb##*/}"
+            grep -qF "./build/deb/${deb##*/}" "$src/README.md" || fail "README.md does not name ${deb##*/}"
         fi
         dpkg-deb -x "$deb" "$work/$p"
         dpkg-deb -x "$deb" "$work/root"

@@ -5,7 +5,9 @@
 // a crash, never a byte written) for every bad argument.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -397,13 +399,32 @@ struct small_stack_run {
     std::vector<std::vector<std::uint8_t>> kernel_outputs;
     luma_status statuses[7];
     std::uintptr_t entry;
+    std::uintptr_t deepest = 0;  // Windows: the lowest byte of the painted stack that changed
 };
+
+#ifdef _WIN32
+// A Windows thread runs on a stack of its own making, never one the caller
+// hands it; there the pattern is painted below the thread function's frame
+// first, onto the stack the calls will use.
+constexpr std::size_t painted_stack = 16 * 1024;
+
+[[gnu::noinline]] std::uintptr_t paint_stack_below()
+{
+    volatile std::uint8_t area[painted_stack];
+    for (auto& b : area)
+        b = 0xa5;
+    return reinterpret_cast<std::uintptr_t>(&area[0]);
+}
+#endif
 
 void* run_on_small_stack(void* arg)
 {
     auto& r = *static_cast<small_stack_run*>(arg);
     volatile char marker = 0;
     r.entry = reinterpret_cast<std::uintptr_t>(&marker);
+#ifdef _WIN32
+    const std::uintptr_t painted = paint_stack_below();
+#endif
     constexpr int width = 37, height = 3;
     constexpr std::size_t w = width, h = height;
     for (int i = 0; i < 3; ++i)
@@ -425,6 +446,13 @@ void* run_on_small_stack(void* arg)
         lumasplit_rows(k, r.rgb.data(), r.kernel_outputs[at++].data(), w, h, 2, forward_matrix);
         lumamerge_rows(k, r.rgb.data(), 3 * w, r.kernel_outputs[at++].data(), 3 * w, w, h, inverse_matrix);
     }
+#ifdef _WIN32
+    const auto* low = reinterpret_cast<const volatile std::uint8_t*>(painted);
+    std::size_t lowest = 0;
+    while (lowest < painted_stack && low[lowest] == 0xa5)
+        ++lowest;
+    r.deepest = painted + lowest;
+#endif
     return nullptr;
 }
 
@@ -439,6 +467,11 @@ TEST(Library, CallsFitInASmallStack)
     r.listing.resize(luma_listing_capacity(w * h));
     r.kernel_outputs.assign(2 * std::size(kernels_built), std::vector<std::uint8_t>(r.rgb.size()));
 
+#ifdef _WIN32
+    (void)stack_size;
+    std::thread([&r] { run_on_small_stack(&r); }).join();
+    const std::uintptr_t deepest = r.deepest;
+#else
     std::vector<std::uint8_t> stack(stack_size, 0xa5);
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
@@ -447,6 +480,7 @@ TEST(Library, CallsFitInASmallStack)
     ASSERT_EQ(pthread_create(&thread, &attr, run_on_small_stack, &r), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
     pthread_attr_destroy(&attr);
+#endif
 
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(r.statuses[i], i == 5 ? LUMA_BAD_HEADER : LUMA_OK) << "call " << i;
@@ -461,10 +495,12 @@ TEST(Library, CallsFitInASmallStack)
         EXPECT_TRUE(r.kernel_outputs[at++] == reference_forward(r.rgb.data(), w, h, 2)) << kernel_name(k);
         EXPECT_TRUE(r.kernel_outputs[at++] == reference_inverse(r.rgb.data(), w * h)) << kernel_name(k);
     }
+#ifndef _WIN32
     std::size_t lowest = 0;
     while (lowest < stack.size() && stack[lowest] == 0xa5)
         ++lowest;
     const std::uintptr_t deepest = reinterpret_cast<std::uintptr_t>(stack.data()) + lowest;
+#endif
     ASSERT_GT(r.entry, deepest);
     EXPECT_LE(r.entry - deepest, 8192u) << "bytes of stack below the thread function's frame";
 }

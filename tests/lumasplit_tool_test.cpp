@@ -46,29 +46,59 @@ TEST(LumasplitTool, UsageForNoArgumentsOrHelpFirst)
     EXPECT_EQ(line2.find('\n'), 41u) << "a Shift_JIS usage line is 42 bytes with its newline";
 }
 
+// Every value converts; one that is not 1, 2 or 3, or that holds more than
+// its number, says on standard error how it was taken.
 TEST(LumasplitTool, SamplingModeFromTheValueAfterFreq)
 {
+    const std::string other = "lumasplit: warning: -freq ";
+    const std::string full = " is not 1, 2 or 3; full chroma (4:4:4)\n";
     const struct {
         std::vector<std::string> args;
         std::string raster;
+        std::string err;
     } cases[] = {
-        {{"-freq", "1"}, full_chroma},  {{"-freq", "2"}, pairs_chroma}, {{"-freq", "3"}, quads_chroma},
-        {{"-freq", "7"}, full_chroma},  {{"-freq", "0"}, full_chroma},  {{"-freq", "-2"}, full_chroma},
-        {{"-freq", "2x"}, pairs_chroma}, {{"-freq", "x2"}, full_chroma}, {{"-freq", " 3"}, quads_chroma},
-        {{"-freq", "+2"}, pairs_chroma}, {{"-freq", ""}, full_chroma},
-        {{"-freq", "4294967298"}, full_chroma},  // does not wrap to 2
-        {{"-freq", "0x2"}, full_chroma},         // base 10 only
-        {{"-freq", "010"}, full_chroma},         // not octal 8, decimal 10
-        {{"-freq", "3", "ignored", "-h"}, quads_chroma},
-        {{"other"}, full_chroma},        {{"other", "-h"}, full_chroma},
+        {{"-freq", "1"}, full_chroma, ""},
+        {{"-freq", "2"}, pairs_chroma, ""},
+        {{"-freq", "3"}, quads_chroma, ""},
+        {{"-freq", "+2"}, pairs_chroma, ""},
+        {{"-freq", " 3"}, quads_chroma, ""},
+        {{"-freq", "02"}, pairs_chroma, ""},
+        {{"-freq", "2 "}, pairs_chroma, ""},
+        {{"-freq", "7"}, full_chroma, other + "7" + full},
+        {{"-freq", "0"}, full_chroma, other + "0" + full},
+        {{"-freq", "-2"}, full_chroma, other + "-2" + full},
+        {{"-freq", "4"}, full_chroma, other + "4" + full},
+        {{"-freq", "422"}, full_chroma, other + "422" + full},
+        {{"-freq", "4:2:2"}, full_chroma, other + "4:2:2" + full},
+        {{"-freq", "x2"}, full_chroma, other + "x2" + full},
+        {{"-freq", ""}, full_chroma, other + "\"\"" + full},
+        {{"-freq", "4294967298"}, full_chroma, other + "4294967298" + full},  // does not wrap to 2
+        {{"-freq", "0x2"}, full_chroma, other + "0x2" + full},                // base 10 only
+        {{"-freq", "010"}, full_chroma, other + "010" + full},                // not octal 8, decimal 10
+        {{"-freq", "2x"}, pairs_chroma, other + "2x reads as 2 (4:2:2); the rest, \"x\", was ignored\n"},
+        {{"-freq", "3:1"}, quads_chroma, other + "3:1 reads as 3 (4:1:1); the rest, \":1\", was ignored\n"},
+        {{"-freq", "1 2"}, full_chroma, other + "1 2 reads as 1 (4:4:4); the rest, \" 2\", was ignored\n"},
+        {{"-freq", "3", "ignored", "-h"}, quads_chroma, ""},
+        {{"other"}, full_chroma, "lumasplit: warning: other is not an option (-freq F chooses the sampling); full chroma (4:4:4)\n"},
+        {{"2", "-h"}, full_chroma, "lumasplit: warning: 2 is not an option (-freq F chooses the sampling); full chroma (4:4:4)\n"},
     };
     for (const auto& c : cases) {
         const tool_result r = lumasplit(c.args, four_colours);
         const std::string name = c.args[0] + (c.args.size() > 1 ? " '" + c.args[1] + "'" : "");
         EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(r.err, c.err) << name;
         EXPECT_TRUE(r.out == p6_image(4, 1, c.raster)) << name;
     }
+    // Warnings are written only once the image is known to be there, so a
+    // failure stays one line; and they come before the header's.
+    const tool_result bad = lumasplit({"-freq", "4"}, "P6\n4 1\n255\nshort");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "lumasplit: input ends after 5 of the 12 raster bytes of a 4x1 image\n");
+    const tool_result both = lumasplit({"-freq", "2x"}, "P6\n4 1\n65535\n" + four_colours.substr(p6_image(4, 1, "").size()));
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.err, other + "2x reads as 2 (4:2:2); the rest, \"x\", was ignored\n"
+                            "lumasplit: warning: maxval 65535 is not 255; each sample is read as one byte\n");
+    EXPECT_TRUE(both.out == p6_image(4, 1, pairs_chroma));
 }
 
 TEST(LumasplitTool, WhiteStaysWhiteInEveryMode)
@@ -121,15 +151,18 @@ TEST(LumasplitTool, RowsLongerThanABlockShareChromaAsWholeRows)
 }
 
 // --version answers on standard output; a first argument that looks like an
-// option or names a file (the input given without "<") is refused in one
-// line that shows the right form, before standard input is looked at.
-TEST(LumasplitTool, VersionAndMistakenFirstArguments)
+// option, or any argument but the value of -freq that names a path (the
+// input given without "<", or the file list of a loop read as names), is
+// refused in one line that shows the right form, before standard input is
+// looked at. An argument that names nothing stays ignored.
+TEST(LumasplitTool, VersionAndMistakenArguments)
 {
     const std::string file = std::string(::testing::TempDir()) + "photo-" + std::to_string(getpid()) + ".ppm";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     const std::string usage = "; usage: lumasplit -freq F < in.ppm > out.ppm\n";
+    const std::string named = "lumasplit: " + file + " is not an option" + usage;
     const struct {
         std::vector<std::string> args;
         int status;
@@ -142,18 +175,28 @@ TEST(LumasplitTool, VersionAndMistakenFirstArguments)
         {{"-frequency", "2"}, 1, "", "lumasplit: unknown option -frequency" + usage},
         {{"-F", "2"}, 1, "", "lumasplit: unknown option -F" + usage},
         {{"-"}, 1, "", "lumasplit: unknown option -" + usage},
-        {{file}, 1, "", "lumasplit: " + file + " is not an option" + usage},
+        {{file}, 1, "", named},
         {{"/"}, 1, "", "lumasplit: / is not an option" + usage},  // any existing path, a folder too
+        {{"-freq", "2", file}, 1, "", named},
+        {{"-freq", "2", "nothing-here", file}, 1, "", named},
+        {{"-freq", "2", file, "/"}, 1, "", named},  // the first one named
+        {{"2", file}, 1, "", named},
     };
     for (const auto& c : cases)
         for (const tool_input input : {tool_input::file, tool_input::terminal}) {
             tool_setup setup;
             setup.input = input;
             const tool_result r = run_tool(LUMASPLIT_PATH, c.args, four_colours, setup);
-            EXPECT_EQ(r.status, c.status) << c.args[0];
-            EXPECT_EQ(r.out, c.out) << c.args[0];
-            EXPECT_EQ(r.err, c.err) << c.args[0];
+            const std::string where = c.args.back() + (input == tool_input::file ? " from a file" : " from a terminal");
+            EXPECT_EQ(r.status, c.status) << where;
+            EXPECT_EQ(r.out, c.out) << where;
+            EXPECT_EQ(r.err, c.err) << where;
         }
+    // The value of -freq is no path argument.
+    const tool_result value = lumasplit({"-freq", "/", "nothing-here"}, four_colours);
+    EXPECT_EQ(value.status, 0);
+    EXPECT_EQ(value.err, "lumasplit: warning: -freq / is not 1, 2 or 3; full chroma (4:4:4)\n");
+    EXPECT_TRUE(value.out == p6_image(4, 1, full_chroma));
     std::remove(file.c_str());
 }
 
@@ -168,6 +211,7 @@ TEST(LumasplitTool, HelpOnStandardOutput)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("usage: lumasplit -freq F < in.ppm > out.ppm\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("See man lumasplit."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Shift_JIS"), std::string::npos) << r.out;
         for (const char c : r.out)
             EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "not plain text: " << static_cast<int>(c);
     }
@@ -201,10 +245,33 @@ TEST(LumasplitTool, ATerminalOnStandardInputIsRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "lumasplit: standard input is a terminal; expected an RGB PPM image, e.g. lumasplit -freq 1 < in.ppm > out.ppm\n");
     EXPECT_EQ(r.out, "");
+    // A failure is one line: the warning kept for a conversion is not written.
+    const tool_result warned = run_tool(LUMASPLIT_PATH, {"-freq", "4"}, "", setup);
+    EXPECT_EQ(warned.status, 1);
+    EXPECT_EQ(warned.err, r.err);
     // The usage text needs no input.
     const tool_result help = run_tool(LUMASPLIT_PATH, {"-h"}, "", setup);
     EXPECT_EQ(help.status, 1);
     EXPECT_TRUE(help.err == usage_bytes);
+}
+
+// The usage text stays Shift_JIS byte for byte; on a terminal, where it
+// may show garbled, a plain line after it points to --help.
+TEST(LumasplitTool, UsageOnATerminalPointsToHelp)
+{
+    tool_setup setup;
+    setup.error_terminal = true;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-h"}, {"-freq"}}) {
+        const tool_result r = run_tool(LUMASPLIT_PATH, args, four_colours, setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err == usage_bytes + "lumasplit: the lines above are Shift_JIS; lumasplit --help shows the help in plain text\n")
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // Warnings reach a terminal as they reach a file.
+    const tool_result warned = run_tool(LUMASPLIT_PATH, {"-freq", "4"}, four_colours, setup);
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, "lumasplit: warning: -freq 4 is not 1, 2 or 3; full chroma (4:4:4)\n");
 }
 
 }  // namespace

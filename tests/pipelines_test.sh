@@ -74,7 +74,10 @@ run_block() {
     local code
     code=$(readme_block "$name")
     [ -n "$code" ] || fail "README.md has no block marked $name"
-    bash "$@" -c "$prelude"$'\n'"$code" || fail "the README block failed (status $?):"$'\n'"$code"
+    # The recipes work in the reader's scratch directory /tmp/luma-try; here
+    # that is the directory the block runs in, one of this test's own.
+    code=${code//\/tmp\/luma-try/\"\$LUMA_SCRATCH\"}
+    LUMA_SCRATCH=$PWD bash "$@" -c "$prelude"$'\n'"$code" || fail "the README block failed (status $?):"$'\n'"$code"
 }
 
 # What the block printed, stdout and stderr together, must be the README's
@@ -125,7 +128,7 @@ if __name__ == "__main__":  # rasters.py A B LIMIT: same size, samples within LI
     print("%s vs %s: largest difference %d" % (sys.argv[1], sys.argv[2], worst))
     sys.exit(0 if (wa, ha) == (wb, hb) and worst <= int(sys.argv[3]) else 1)
 EOF
-export PYTHONPATH=$tmp
+export PYTHONPATH=$tmp${PYTHONPATH:+:$PYTHONPATH}
 close_rasters() {  # close_rasters A B LIMIT
     python3 "$tmp/rasters.py" "$@" || fail "$1 and $2 differ by more than $3"
 }
@@ -141,6 +144,17 @@ quickstart)
     ln -s "$(dirname "$bin")" build
     prelude='scripts/packages.sh() { :; }; cmake() { :; }'
     check_printed quickstart "$(run_block quickstart 2>&1)"
+    # Nothing lands in the clone: the quick start writes no file, and every
+    # other shell block that the tests run starts in the scratch directory.
+    [ "$(ls | tr '\n' ' ')" = "build samples " ] || fail "the quick start left files in the clone: $(ls)"
+    awk '/^<!-- test: [a-z_]+ -->$/ { name = $3; next }
+         name != "" && /^```/ { if ($0 == "```sh") print name; name = "" }' "$src/README.md" > "$ref/sh-blocks"
+    [ "$(wc -l < "$ref/sh-blocks")" -ge 10 ] || fail "too few shell blocks found in README.md"
+    while read -r name; do
+        case $name in quickstart | options | usage) continue ;; esac
+        [ "$(readme_block "$name" | head -n 1)" = "cd /tmp/luma-try" ] \
+            || fail "the README block $name does not start with cd /tmp/luma-try"
+    done < "$ref/sh-blocks"
     # What the README says the lines are: the last three pixels are white.
     [ "$(tail -c 9 "$sample" | od -An -tu1 | tr -s ' \n' ' ')" = " 255 255 255 255 255 255 255 255 255 " ] \
         || fail "the sample's last three pixels are not white"
@@ -229,6 +243,19 @@ EOF
         lumasplit -freq "$value" < "$sample" | cmp -s - "$ref/ycc$mode.ppm" \
             || fail "-freq '$value' does not convert as -freq $mode"
     done < "$ref/freq.tsv"
+    # The modes table: each -freq converts as the library's value beside it,
+    # and that value is the one luma.h gives the name.
+    rows=$(readme_table modes)
+    [ "$(wc -l <<< "$rows")" -eq 3 ] || fail "the modes table does not have three rows"
+    while IFS='|' read -r _ freq sampling _ lib _; do
+        freq=$(tr -d ' `' <<< "$freq") sampling=$(tr -d ' ' <<< "$sampling")
+        name=$(sed -n 's/.*`\(LUMA_CHROMA_[0-9]*\)` = \([0-9]*\).*/\1/p' <<< "$lib")
+        value=$(sed -n 's/.*`LUMA_CHROMA_[0-9]*` = \([0-9]*\).*/\1/p' <<< "$lib")
+        [ "$name" = "LUMA_CHROMA_$(tr -d : <<< "$sampling")" ] || fail "the modes table names $name for $sampling"
+        grep -qE "^ *$name = $value,?\$" "$src/include/luma.h" || fail "luma.h does not give $name the value $value"
+        case $sampling in 4:4:4) m=1 ;; 4:2:2) m=2 ;; 4:1:1) m=3 ;; *) fail "no such sampling $sampling" ;; esac
+        [ "$m" = "$freq" ] || fail "the modes table gives -freq $freq as $sampling"
+    done <<< "$rows"
     ;;
 any_image)
     need pnmtopng pamdepth convert anytopnm ppmtoppm ppmtopgm pgmtopbm
@@ -275,6 +302,50 @@ video)
     for f in ycc/*.ppm; do lumamerge < "$f"; done |
         ffmpeg -v quiet -f image2pipe -vcodec ppm -i - -c:v ffv1 "$ref/piped.mkv" || true
     [ "$(frames "$ref/piped.mkv")" -eq 1 ] || fail "ffmpeg read more than one image from the pipe"
+    ;;
+stream)
+    need ffmpeg
+    check_printed stream "$(run_block stream 2>&1)"
+    # Each file is its frame, converted on its own; ffmpeg numbers from 1.
+    ffmpeg -v error -f lavfi -i testsrc2=size=160x90:rate=25 -t 3 -pix_fmt rgb24 "$ref/%02d.ppm"
+    [ "$(ls stream | wc -l)" -eq 75 ] || fail "stream/ holds $(ls stream | wc -l) files"
+    for n in 0 37 74; do
+        lumasplit -freq 2 < "$ref/$(printf %02d $((n + 1))).ppm" | cmp -s - "stream/$n.ppm" || fail "stream/$n.ppm is not frame $n"
+    done
+    # A stream cut short in a frame: the tool's reason and status 1, as the
+    # README says, rather than a count.
+    mkdir cut && cd cut
+    prelude='ffmpeg() { command ffmpeg "$@" | head -c 1000000; }'
+    status=0
+    printed=$(run_block stream +e -o pipefail 2>&1) || status=$?
+    grep -q '^lumasplit: input ends after ' <<< "$printed" && ! grep -q ' frames$' <<< "$printed" \
+        && grep -q 'README block failed (status 1)' <<< "$printed" \
+        || fail "a stream cut short: status $status, printed:"$'\n'"$printed"
+    cd "$work"
+    # Alone, lumasplit converts the first frame and ffmpeg meets a broken pipe.
+    set +e
+    ffmpeg -v error -f lavfi -i testsrc2=size=160x90:rate=25 -t 3 -pix_fmt rgb24 -f image2pipe -vcodec ppm - \
+        2> "$ref/alone.log" | lumasplit -freq 2 > "$ref/alone.ppm"
+    statuses=${PIPESTATUS[*]}
+    set -e
+    [ "${statuses#* }" = 0 ] && [ "${statuses%% *}" != 0 ] && grep -q 'Broken pipe' "$ref/alone.log" \
+        || fail "ffmpeg | lumasplit: statuses $statuses: $(cat "$ref/alone.log")"
+    same "$ref/alone.ppm" stream/0.ppm
+    ;;
+planar)
+    need ffmpeg ffprobe
+    run_block planar
+    same edges.ycc.ppm "$ref/ycc2.ppm"
+    # planes.yuv is the Y samples, then Cb, then Cr, byte for byte, and the
+    # encoder took exactly them, as full range.
+    python3 - << 'EOF' || fail "planes.yuv is not the Y, Cb and Cr planes of edges.ycc.ppm"
+from rasters import p6
+w, h, r = p6("edges.ycc.ppm")
+assert open("planes.yuv", "rb").read() == r[0::3] + r[1::3] + r[2::3]
+EOF
+    ffmpeg -v error -i edges-ycc.mkv -f rawvideo -pix_fmt yuv444p - | cmp -s - planes.yuv || fail "edges-ycc.mkv does not hold planes.yuv"
+    [ "$(ffprobe -v error -show_entries stream=width,height,pix_fmt,color_range -of csv=p=0 edges-ycc.mkv)" = "96,64,yuv444p,pc" ] \
+        || fail "edges-ycc.mkv is not 96x64 full-range yuv444p"
     ;;
 planes)
     need convert pamchannel pamtopnm pnmcat pnmtopng pngtopam
@@ -323,21 +394,26 @@ EOF
     ;;
 python)
     need_numpy
+    python3 -c 'import lumaycc' 2> /dev/null || skip "lumaycc is not on PYTHONPATH: the build is configured without LUMA_PYTHON"
     readme_block python > "$ref/recipe.py"
     [ -s "$ref/recipe.py" ] || fail "README.md has no python block"
     check_printed python "$(python3 "$ref/recipe.py" 2>&1)"
+    lumasplit -freq 2 < samples/edges.ppm | same - edges.ycc.ppm
     ;;
 batch)
-    need pamcut xargs nproc find
+    need pamcut xargs nproc find convert
     printed=$(run_block batch +e 2>&1)
-    grep -qxF "failed: photos/broken.ppm" <<< "$printed" || fail "the failed file is not named:"$'\n'"$printed"
+    grep -qxF "failed: photos/broken.png" <<< "$printed" || fail "the failed file is not named:"$'\n'"$printed"
     grep -qxF "some failed (xargs status 123)" <<< "$printed" || fail "xargs did not report 123:"$'\n'"$printed"
     [ "$(grep -c '^lumasplit: ' <<< "$printed")" -eq 1 ] || fail "lumasplit did not say why, once:"$'\n'"$printed"
-    [ "$(ls ycc | sort | tr '\n' ' ')" = "edges-16.ppm edges-33.ppm edges-96.ppm " ] \
+    [ "$(ls ycc | sort | tr '\n' ' ')" = "edges-33.ppm edges.ppm rose.ppm " ] \
         || fail "ycc/ holds: $(ls -a ycc)"
-    for f in photos/edges-*.ppm; do
-        [ -s "$f" ] || fail "$f is empty"
-        lumasplit -freq 2 < "$f" | cmp -s - "ycc/${f##*/}" || fail "ycc/${f##*/} is not lumasplit -freq 2 of $f"
+    # The PNG is the sample, losslessly; the others as ImageMagick decodes them.
+    same ycc/edges.ppm "$ref/ycc2.ppm"
+    for f in photos/edges-33.ppm photos/rose.jpg; do
+        name=${f##*/}
+        convert "$f" -depth 8 ppm:- | lumasplit -freq 2 | cmp -s - "ycc/${name%.*}.ppm" \
+            || fail "ycc/${name%.*}.ppm is not lumasplit -freq 2 of $f"
     done
     ;;
 split_listing)

@@ -6,11 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "imageio/ppm.h"
+#include "luma_config.h"
 #include "tests/support/header_cases.h"
 #include "tests/support/streams.h"
 
@@ -180,6 +182,31 @@ TEST(RasterSize, ChecksEachDimensionAndComputesIn64Bits)
     EXPECT_THROW(raster_size(-4, -2), std::invalid_argument);
     EXPECT_THROW(raster_size(4, -2), std::invalid_argument);
     EXPECT_THROW(raster_size(-1, 0), std::invalid_argument);
+}
+
+// A raster read whole grows as bytes arrive, keeping every byte it holds;
+// where pages cannot move to a larger mapping (no mremap) it grows in its
+// reserved address space and never moves, so that no two copies are held. A
+// claim beyond the address space still gives a raster that grows.
+TEST(RasterGrow, KeepsItsBytesAndGrowsInPlaceWhereItsPagesCannotMove)
+{
+    const std::size_t mib = std::size_t{1} << 20;
+    for (const std::size_t most : {std::size_t{40} * mib, SIZE_MAX / 2}) {
+        raster pixels = raster_alloc_growable(2 * mib, most);
+        const std::uint8_t* const first = pixels.get();
+        std::size_t used = 0;
+        for (const std::size_t size : {2 * mib, 3 * mib + 5, 7 * mib, 40 * mib}) {
+            raster_grow(pixels, used, size);
+            for (std::size_t i = (used + 4092) / 4093 * 4093; i < size; i += 4093)
+                pixels[i] = static_cast<std::uint8_t>(i % 251);
+            used = size;
+        }
+        for (std::size_t i = 0; i < 40 * mib; i += 4093)
+            ASSERT_EQ(pixels[i], static_cast<std::uint8_t>(i % 251)) << "byte " << i << ", most " << most;
+        if (!LUMA_HAVE_MREMAP && most < SIZE_MAX / 2) {
+            EXPECT_EQ(pixels.get(), first) << "the raster moved";
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "luma_config.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run_tool.h"
 
@@ -92,12 +93,24 @@ int pipe_size_allowed(std::initializer_list<int> sizes)
     return allowed;
 }
 
-// The size a tool enlarges a pipe to, as the man pages say: 512 KiB where
+// The size a tool enlarges a pipe to, as doc/design.md says: 512 KiB where
 // the system allows it; 0 where only "larger than the default" can be
 // required.
 int enlarged_pipe_size()
 {
     return pipe_size_allowed({512 << 10});
+}
+
+// The size a new pipe of this process has.
+int default_pipe_size()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const int size = fcntl(fds[0], F_GETPIPE_SZ);
+    close(fds[0]);
+    close(fds[1]);
+    return size;
 }
 
 TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
@@ -149,10 +162,13 @@ TEST(Streams, EveryWayInAndOutGivesTheSameBytes)
             EXPECT_EQ(r.status, 0) << where;
             EXPECT_EQ(r.err, "") << where;
             EXPECT_TRUE(r.out == p.output) << where << ": output differs";
-            // Both pipes enlarged, as ppm.h and the man pages say, or as
-            // large as the row lets them grow.
+            // Both pipes enlarged, as ppm.h and doc/design.md say, or as
+            // large as the row lets them grow; left as their maker made
+            // them where the build sets no pipe sizes.
             const auto enlarged = [&](int size, const char* which) {
-                if (const int want = c.pipe_size != 0 ? c.pipe_size : enlarged_pipe_size(); want != 0) {
+                if (!LUMA_HAVE_PIPE_SIZE) {
+                    EXPECT_EQ(size, default_pipe_size()) << where << ": the " << which << " pipe was resized";
+                } else if (const int want = c.pipe_size != 0 ? c.pipe_size : enlarged_pipe_size(); want != 0) {
                     EXPECT_EQ(size, want) << where << ": the " << which << " pipe";
                 } else {
                     EXPECT_GT(size, 1 << 16) << where << ": the " << which << " pipe was not enlarged";
@@ -308,11 +324,13 @@ TEST(Streams, OutputIntoTheInputFileItselfIsRefused)
 // exec, as some launchers set it), fresh blocks would come in 4 KiB pages,
 // which cost more to fault in than the copy saves: the output into a pipe is
 // then copied, never lent. The same run with huge pages on shows that the
-// run lends where the system allows it at all.
+// run lends where the system allows it at all. A build without lending
+// (LUMA_HAVE_VMSPLICE or LUMA_HAVE_HUGE_PAGES 0) copies in both.
 TEST(Streams, WithHugePagesTurnedOffNothingIsLent)
 {
     if (tool_wrapped())
         GTEST_SKIP() << "the preloaded faults would apply to the wrapper";
+    constexpr bool lends = LUMA_HAVE_VMSPLICE && LUMA_HAVE_HUGE_PAGES;
     // 3 MiB of grey 128, which both programs keep as it is.
     const int side = 1024;
     const std::string grey = p6_image(side, side, std::string(3 * side * side, '\x80'));
@@ -328,6 +346,12 @@ TEST(Streams, WithHugePagesTurnedOffNothingIsLent)
     for (const auto& run : runs) {
         tool_setup setup = with(tool_input::file, tool_output::pipe, "vmsplice_forbid");
         const tool_result lent = run_tool(run.path, run.args, grey, setup);
+        if (!lends) {
+            EXPECT_EQ(lent.status, 0) << run.name;
+            EXPECT_EQ(lent.err, "") << run.name << ": pages were lent by a build that lends none";
+            EXPECT_TRUE(lent.out == run.output) << run.name << ": output differs";
+            continue;
+        }
         if (lent.err.find("fault shim: vmsplice") == std::string::npos)
             GTEST_SKIP() << "no pages are lent here even with huge pages on";
         setup.huge_pages_off = true;
@@ -497,8 +521,10 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
         // Waiting for anything but room in the pipe would wait for ever.
         {"a lending that must wait for room waits for it",
          within(with(tool_input::file, tool_output::pipe, "vmsplice_eagain_once"), 30), 0, "", whole},
-        {"a lending that returns 0 fails instead of spinning", with(tool_input::file, tool_output::pipe, "vmsplice_zero"), 1,
-         "cannot write output: Input/output error\n", header},
+        // A build that lends nothing never meets it.
+        {"a lending that returns 0 fails instead of spinning", with(tool_input::file, tool_output::pipe, "vmsplice_zero"),
+         LUMA_HAVE_VMSPLICE ? 1 : 0, LUMA_HAVE_VMSPLICE ? "cannot write output: Input/output error\n" : "",
+         LUMA_HAVE_VMSPLICE ? header : whole},
         {"an interrupted close after the whole output is success", with(tool_input::file, tool_output::capture, "close_eintr"), 0,
          "", whole},
         {"a claim beyond the bytes of a file, 1 GiB of address space", address_space(tool_input::file, 1024 * mib), 1, claim_short, 0, nullptr, claim},
@@ -550,6 +576,7 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
 
 // A raster from a pipe grows as it arrives, its pages moved to the larger
 // mapping; where they cannot be moved they are copied, and no byte is lost.
+// A build without mremap grows it in place and never asks to move it.
 TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
 {
     if (tool_wrapped())
@@ -566,11 +593,12 @@ TEST(Streams, ARasterFromAPipeKeepsItsBytesWhereItsPagesCannotMove)
         ASSERT_EQ(want.status, 0) << path << ": " << want.err;
         const tool_result r = run_tool(path, args, image, with(tool_input::pipe, tool_output::capture, "mremap_fail"));
         EXPECT_EQ(r.status, 0) << path << ": " << r.err;
-        EXPECT_EQ(r.err, "") << path;
+        EXPECT_EQ(r.err, LUMA_HAVE_MREMAP ? "fault shim: mremap refused\n" : "") << path;
         EXPECT_TRUE(r.out == want.out) << path << ": output differs";
     }
 }
 
+#if LUMA_HAVE_PACKET_INPUT
 // From an input whose reads take whole packets (a read shorter than the
 // packet drops its rest), the bytes are those from a file: the image in one
 // packet, the header in packets of its own or cut across them, and a raster
@@ -641,6 +669,7 @@ TEST(Streams, PacketInputGivesTheBytesOfAFile)
     EXPECT_EQ(r.err, "lumasplit: input packet of 100000 bytes is too long: one holding header bytes may have at most 65536\n");
     EXPECT_EQ(r.out, "");
 }
+#endif
 
 // A file is converted block by block: an image larger than all the memory
 // the process may have converts all the same.

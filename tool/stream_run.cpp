@@ -225,6 +225,7 @@ void stream_run(const ppm_raster_source& src, ppm_output& out, const stream_stag
     work(r, 0);
     for (std::thread& thread : threads)
         thread.join();
+    ppm_close_raster(src);
     if (t.failure)
         std::rethrow_exception(t.failure);
     ppm_close_output(out);

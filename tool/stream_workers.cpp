@@ -2,22 +2,45 @@
 // How many workers a run takes.
 #include "tool/stream.h"
 
+#include "luma_config.h"
+
+#if LUMA_HAVE_SCHED_AFFINITY
 #include <sched.h>
+#elif defined(_WIN32)
+#include <bitset>
+
+#include <windows.h>
+#else
+#include <thread>
+#endif
 
 #include <algorithm>
 
 namespace {
 
 // The CPUs this process may run on: `taskset` and cgroup cpusets narrow the
-// mask, and the machine's count alone would overcommit them.
+// mask, and the machine's count alone would overcommit them. Windows has the
+// process's affinity mask (of its processor group); elsewhere the count of
+// CPUs online.
 unsigned cpus_allowed() noexcept
 {
+#if LUMA_HAVE_SCHED_AFFINITY
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0)
         return 1;
     const int n = CPU_COUNT(&set);
     return n > 0 ? static_cast<unsigned>(n) : 1;
+#elif defined(_WIN32)
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    return static_cast<unsigned>(std::bitset<sizeof process * 8>(process).count());
+#else
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+#endif
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include "tool/stream.h"
 
 // The first call of main. Ignores SIGXFSZ, so that a file-size limit fails
-// the write like any other error instead of killing the process, and makes a
+// the write like any other error instead of killing the process (on Windows,
+// which has none, makes the standard descriptors binary instead), and makes a
 // failure that cannot even be thrown (no memory left for the exception) end
 // as out of memory (named as tool_run names it) with status 1 rather than by
 // a signal.
@@ -17,7 +18,25 @@ void tool_start(const char* name) noexcept;
 void tool_report(const char* message) noexcept;
 
 // The same, formatted as by printf into a buffer of the process's own.
-void tool_reportf(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+void tool_reportf(const char* format, ...) noexcept __attribute__((format(LUMA_PRINTF_FORMAT, 1, 2)));
+
+// Writes `text` to standard output, as --help and --version do: returns 0,
+// or 1 after reporting a failed write or close.
+int tool_print(const char* text, std::size_t bytes) noexcept;
+
+// The input given as a file name instead of on standard input (`lumamerge
+// in.ppm`, or the file names of a loop): the first of the `count` arguments
+// that names an existing path, file or folder, is reported as no option,
+// with `usage_line`, and true returned. Arguments that name nothing stay
+// ignored.
+bool tool_refuse_paths(char** args, int count, const char* usage_line) noexcept;
+
+// Keeps a warning about the command line, formatted as by printf, for
+// tool_run to write as "<name>: warning: <text>" with those about the header
+// (see luma::ppm_header_warnings), each once, when the image is known to be
+// all there and before any of it is written: a run that fails writes its
+// failure alone. Keeps at most two.
+void tool_warnf(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
 
 // Runs one conversion through `stage` from standard input to standard
 // output: the header, the raster opened (a file by offset, anything else read

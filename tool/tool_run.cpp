@@ -2,16 +2,18 @@
 // Start-up, run and failure report of both programs.
 #include "tool/tool.h"
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "imageio/descriptor_io.h"
+#include "tool/tool_system.h"
 
 namespace {
 
@@ -24,6 +26,17 @@ ppm_output standard_output{1};
 // The image's header once it is read, for the out-of-memory message.
 bool have_header = false;
 image_header header;
+
+// The warnings kept by tool_warnf.
+char warnings[2][320];
+int warning_count = 0;
+
+void write_warnings() noexcept
+{
+    for (int i = 0; i < warning_count; ++i)
+        tool_reportf("warning: %s", warnings[i]);
+    luma::ppm_header_warnings(standard_input.lines, [](const char* text) { tool_reportf("warning: %s", text); });
+}
 
 // "out of memory", naming the image once its header is known. Allocates
 // nothing: it also serves when not even an exception can be had.
@@ -40,10 +53,7 @@ void report_out_of_memory() noexcept
 // second read of the input; blocks are read by offset).
 bool output_is_the_input() noexcept
 {
-    struct stat in;
-    struct stat out;
-    return fstat(standard_input.fd, &in) == 0 && fstat(standard_output.fd, &out) == 0 && S_ISREG(in.st_mode)
-           && S_ISREG(out.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return same_regular_file(standard_input.fd, standard_output.fd);
 }
 
 void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
@@ -52,6 +62,7 @@ void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
     have_header = true;
     // Nothing is written before the whole raster is known to be there.
     const ppm_raster_source src = ppm_open_raster(standard_input, header.width, header.height);
+    write_warnings();
     const stream_plan plan = stream_plan_for(stage, static_cast<std::size_t>(header.width),
                                              static_cast<std::size_t>(header.height), ppm_lends_blocks(standard_output));
     stream_run(src, standard_output, stage, plan,
@@ -74,7 +85,7 @@ void convert(const stream_stage& stage, unsigned asked, bool explicit_setting)
 void tool_start(const char* name) noexcept
 {
     tool_name = name;
-    signal(SIGXFSZ, SIG_IGN);
+    system_start();
     std::set_terminate(on_terminate);
 }
 
@@ -89,7 +100,7 @@ void tool_report(const char* message) noexcept
     // Standard error is the last place left to report to: nothing to do if
     // this fails too.
     for (const char* p = line; size != 0;) {
-        const ssize_t w = write(2, p, size);
+        const ssize_t w = write_once(2, p, size);
         if (w <= 0)
             return;
         p += w;
@@ -108,6 +119,17 @@ void tool_reportf(const char* format, ...) noexcept
     tool_report(text);
 }
 
+void tool_warnf(const char* format, ...) noexcept
+{
+    if (warning_count == static_cast<int>(std::size(warnings)))
+        return;
+    std::va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(warnings[warning_count], sizeof warnings[0], format, args) >= 0)
+        ++warning_count;
+    va_end(args);
+}
+
 int tool_run(const char* terminal_message, const stream_stage& stage) noexcept
 {
     const char* setting = std::getenv("LUMA_THREADS");
@@ -116,7 +138,7 @@ int tool_run(const char* terminal_message, const stream_stage& stage) noexcept
         tool_reportf("LUMA_THREADS=%s is not a whole number from 1 to %u", setting, stream_workers_max);
         return 1;
     }
-    if (isatty(standard_input.fd)) {
+    if (is_terminal(standard_input.fd)) {
         tool_report(terminal_message);
         return 1;
     }

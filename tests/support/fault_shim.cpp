@@ -33,7 +33,8 @@
 //   map_fail           anonymous mappings of 1 MiB or more fail (ENOMEM);
 //                      the C library's own allocations are not affected
 //   mremap_fail        every mremap fails (ENOMEM), as where the kernel
-//                      cannot move the pages
+//                      cannot move the pages, and says so on stderr (once):
+//                      "fault shim: mremap refused"
 //   pipe_max=N         a pipe may not be made larger than N bytes (EPERM),
 //                      as for a user beyond /proc/sys/fs/pipe-max-size
 //   no_memory          every heap allocation fails from the process's start
@@ -624,6 +625,10 @@ void* mremap(void* old_address, std::size_t old_size, std::size_t new_size, int 
     static std::atomic<fn> slot;
     const fn real = next(slot, "mremap");
     if (config().mremap_fail) {
+        static bool said = false;
+        if (!said)
+            say("fault shim: mremap refused\n");
+        said = true;
         errno = ENOMEM;
         return MAP_FAILED;
     }

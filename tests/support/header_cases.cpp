@@ -154,6 +154,8 @@ header_case parse(const std::string& line)
             c.split_raster = value;
         else if (key == "merge")
             c.merge_raster = value;
+        else if (key == "warn")
+            c.warnings.push_back(value);
         else
             throw std::runtime_error("unknown key " + key);
     }

@@ -18,6 +18,9 @@ struct header_case {
     std::string tail;          // what follows the raster, left to the next reader
     std::string split_raster;  // what lumasplit -freq 1 writes
     std::string merge_raster;  // what lumamerge writes (and lists)
+    // The warnings both programs write on standard error, each the text
+    // after "<program>: warning: ", in order.
+    std::vector<std::string> warnings;
 };
 
 // The cases of the file at `path`; throws std::runtime_error naming the line

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +94,8 @@ void set_nonblocking(int fd)
 
 // In the child: standard streams, signals, limits and environment, then exec.
 [[noreturn]] void start_child(std::vector<char*>& argv, const tool_setup& setup, const std::string& in,
-                              const std::string& out, const std::string& err, int in_pipe, int out_pipe, int terminal)
+                              const std::string& out, const std::string& err, int in_pipe, int out_pipe, int terminal,
+                              int error_terminal)
 {
     switch (setup.input) {
     case tool_input::file:
@@ -121,7 +123,10 @@ void set_nonblocking(int fd)
         close(0);
         break;
     }
-    redirect(err, 2, O_WRONLY | O_TRUNC);
+    if (error_terminal >= 0)
+        move_to(error_terminal, 2);
+    else
+        redirect(err, 2, O_WRONLY | O_TRUNC);
     switch (setup.output) {
     case tool_output::capture:
         redirect(out, 1, O_WRONLY | O_TRUNC);
@@ -249,11 +254,28 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         in_pipe[1] = master;  // kept open while the child runs, never written
     }
 
+    // The test keeps the terminal's other side open until it has read it, so
+    // that what the child wrote stays there after it exits.
+    int error_master = -1;
+    int error_terminal = -1;
+    if (setup.error_terminal) {
+        error_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (error_master < 0 || grantpt(error_master) != 0 || unlockpt(error_master) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        fcntl(error_master, F_SETFD, FD_CLOEXEC);
+        error_terminal = open(ptsname(error_master), O_RDWR | O_NOCTTY);
+        termios raw{};
+        if (error_terminal < 0 || tcgetattr(error_terminal, &raw) != 0)
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        cfmakeraw(&raw);
+        tcsetattr(error_terminal, TCSANOW, &raw);
+    }
+
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        start_child(argv, setup, in, out, err, in_pipe[0], out_pipe[0], terminal);
+        start_child(argv, setup, in, out, err, in_pipe[0], out_pipe[0], terminal, error_terminal);
 
     // The child opens the named pipe before it starts the tool; until then
     // opening it for writing fails with ENXIO instead of waiting, so that a
@@ -372,10 +394,19 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
         close(source);
     if (setup.input == tool_input::terminal)
         close(in_pipe[1]);
+    std::string error_bytes;
+    if (error_master >= 0) {
+        set_nonblocking(error_master);
+        char buf[4096];
+        for (ssize_t got; (got = read(error_master, buf, sizeof buf)) > 0;)
+            error_bytes.append(buf, static_cast<std::size_t>(got));
+        close(error_terminal);
+        close(error_master);
+    }
     const std::string& written = setup.output != tool_output::input_file ? out
                                  : setup.input_file.empty()              ? in
                                                                          : setup.input_file;
-    tool_result r{piped_out ? taken : read_file(written), read_file(err),
+    tool_result r{piped_out ? taken : read_file(written), error_master >= 0 ? error_bytes : read_file(err),
                   WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), usage.ru_maxrss, timed_out,
                   out_pipe_size, in_pipe_size};
     std::remove(in.c_str());

@@ -79,6 +79,9 @@ struct tool_setup {
     // Transparent huge pages turned off for the child and what it runs
     // (prctl PR_SET_THP_DISABLE, kept over exec), as some launchers do.
     bool huge_pages_off = false;
+    // Standard error a pseudo-terminal, in raw mode so that its bytes come
+    // back unchanged in `err`, as a person at a terminal would see them.
+    bool error_terminal = false;
     // The size the test gives its pipes to the child (input and output)
     // before the child starts; 0: the system's default.
     int pipe_size = 0;
