@@ -9,12 +9,6 @@ include(CMakePushCheckState)
 
 option(LUMA_PLAIN_IO "Build the tools' plain read/write path only (no vmsplice, pipe sizes, mremap, huge pages or packet input)" OFF)
 
-# mingw-w64's off_t, lseek and fstat are 32 bits unless asked for 64: files
-# over 2 GiB need them.
-if(WIN32)
-  target_compile_definitions(luma_options INTERFACE _FILE_OFFSET_BITS=64)
-endif()
-
 cmake_push_check_state(RESET)
 set(CMAKE_REQUIRED_DEFINITIONS -D_GNU_SOURCE)
 set(CMAKE_REQUIRED_QUIET ON)

@@ -12,7 +12,8 @@
 // The results are defined on IEEE doubles evaluated one operation at a time;
 // refuse to build where that is not what `double` does.
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
-static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double");
+static_assert(FLT_EVAL_METHOD == 0,
+              "double expressions must be evaluated in double (on 32-bit x86: -msse2 -mfpmath=sse)");
 
 namespace luma {
 namespace {

@@ -67,7 +67,11 @@ luma_status check_image_pair(const std::uint8_t* src, std::size_t src_stride, co
         return LUMA_INVALID_ARGUMENT;
     // A stride above PTRDIFF_MAX is a negative one converted to size_t.
     constexpr auto limit = static_cast<std::size_t>(PTRDIFF_MAX);
-    const std::size_t row = 3 * static_cast<std::size_t>(width);  // below 3 * 2^31: no wrap
+    // With a 32-bit size_t one row alone may exceed PTRDIFF_MAX (and 3 *
+    // width wrap); with a 64-bit one it never does.
+    if (static_cast<std::size_t>(width) > limit / 3)
+        return LUMA_TOO_LARGE;
+    const std::size_t row = 3 * static_cast<std::size_t>(width);
     if (src_stride < row || dst_stride < row || src_stride > limit || dst_stride > limit)
         return LUMA_INVALID_ARGUMENT;
     const auto rows = static_cast<std::size_t>(height);

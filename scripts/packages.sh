@@ -25,8 +25,8 @@ tests=("${tools[@]}" libgtest-dev git bash python3 python3-numpy python3-pil net
        dpkg-dev file lintian binutils gcc pkgconf man-db groff-base
        python3-dev pybind11-dev python3-pybind11 python3-pytest python3-venv python3-pip python3-setuptools python3-wheel)
 ci=("${tests[@]}" clang libclang-rt-14-dev libbenchmark-dev libyuv-dev libswscale-dev valgrind
-    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user debootstrap mount
-    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64 python3-opencv python3-skimage
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf qemu-user
+    debootstrap mount g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine64 python3-opencv python3-skimage
     debhelper dh-python devscripts autopkgtest fakeroot)
 
 list=false

@@ -26,7 +26,9 @@ while read -r name; do
     name=${name#typeinfo name for }
     name=${name#vtable for }
     name=${name#void }  # an instance of a function template names its return type first
-    case "$name" in luma_* | luma::*) ;; *) echo "$static defines $name"; fail=1 ;; esac
+    # 32-bit x86's position-independent code reads its own address through
+    # the compiler's hidden helpers, which every object defines alike.
+    case "$name" in luma_* | luma::* | __x86.get_pc_thunk.*) ;; *) echo "$static defines $name"; fail=1 ;; esac
 done < <("$nm" -C --defined-only "$static" | awk 'NF >= 3 && $2 ~ /^([A-Z]|u)$/ {$1 = ""; $2 = ""; sub(/^  /, ""); print}')
 if [ "$count" -eq 0 ]; then
     echo "$static defines nothing: not an archive of the library?"

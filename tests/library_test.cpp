@@ -182,6 +182,10 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
     std::uint8_t* const s = src.data();
     std::uint8_t* const d = dst.data();
     constexpr auto max_stride = static_cast<std::size_t>(PTRDIFF_MAX);
+    // With a 32-bit size_t, 3 * width exceeds PTRDIFF_MAX for a width above
+    // 715827882, and wraps to 2 for this one.
+    constexpr bool narrow = sizeof(std::size_t) < 8;
+    constexpr int wrapping_width = 1431655766;
     // Two rows of 24 bytes, 48 apart, from here end just short of the last
     // address; nothing is there, so only a refusal keeps a call from faulting.
     auto* const top = reinterpret_cast<std::uint8_t*>(UINTPTR_MAX - 72);
@@ -214,7 +218,8 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"rows that meet further down, destination stride the wider", s + 30, 24, s, 100, 8, 3, 1,
          LUMA_INVALID_ARGUMENT},
         {"stride -24, converted", s, std::size_t{0} - 24, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
-        {"stride 2^63, negative as ptrdiff_t", s, std::size_t{1} << 63, d, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
+        {"stride of the top bit alone, negative as ptrdiff_t", s, SIZE_MAX / 2 + 1, d, 24, 8, 2, 1,
+         LUMA_INVALID_ARGUMENT},
         // One row spans 3 * width bytes whatever the stride: only the stride's
         // own check refuses it.
         {"stride -24, converted, one row", s, std::size_t{0} - 24, d, 24, 8, 1, 1, LUMA_INVALID_ARGUMENT},
@@ -225,12 +230,20 @@ TEST(Library, BadArgumentsAreAStatusAndWriteNothing)
         {"rows beyond PTRDIFF_MAX", s, max_stride / 4, d, 24, 8, 8, 1, LUMA_TOO_LARGE},
         {"widest rows beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 2147483647, 2147483647, 1, LUMA_TOO_LARGE},
         {"destination beyond PTRDIFF_MAX", s, 24, d, max_stride, 8, 2, 1, LUMA_TOO_LARGE},
+        // A row longer than PTRDIFF_MAX on its own (with a 32-bit size_t; with
+        // a 64-bit one the second row is what exceeds it), and a row whose
+        // 3 * width wraps a 32-bit size_t, which must not pass for 2 bytes.
+        {"one row beyond PTRDIFF_MAX", s, max_stride, d, max_stride, 715827883, 2, 1, LUMA_TOO_LARGE},
+        {"row of 3 * width bytes wrapping a 32-bit size", s, 24, d, 24, wrapping_width, 2, 1,
+         narrow ? LUMA_TOO_LARGE : LUMA_INVALID_ARGUMENT},
+        {"row of 3 * width bytes wrapping a 32-bit size, one row", s, 24, d, 24, wrapping_width, 1, 1,
+         narrow ? LUMA_TOO_LARGE : LUMA_INVALID_ARGUMENT},
         // Sizes at the bounds, overlapping: refused for size first if at all.
         {"rows one byte beyond PTRDIFF_MAX, overlapping", s, max_stride - 23, s, 24, 8, 2, 1, LUMA_TOO_LARGE},
         {"rows of exactly PTRDIFF_MAX bytes, overlapping", s, max_stride - 24, s, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"rows ending just short of the last address, overlapping", top, 48, top, 24, 8, 2, 1, LUMA_INVALID_ARGUMENT},
         {"source rows wrapping the address space", top, 48, d, 24, 8, 3, 1, LUMA_TOO_LARGE},
-        {"destination rows wrapping the address space", s, 24, top, std::size_t{1} << 62, 8, 2, 1, LUMA_TOO_LARGE},
+        {"destination rows wrapping the address space", s, 24, top, SIZE_MAX / 4 + 1, 8, 2, 1, LUMA_TOO_LARGE},
         {"empty, null pointers", nullptr, 0, nullptr, 0, 0, 5, 1, LUMA_OK},
         {"empty rows, null pointers", nullptr, 0, nullptr, 0, 5, 0, 1, LUMA_OK},
         {"empty, runs of 3", s, 24, d, 24, 0, 8, 3, LUMA_OK},
@@ -550,20 +563,38 @@ TEST(Library, HeaderEndsWhereTheBytesDoAndRefusesBadArguments)
 
 TEST(Library, HeaderWithARasterBeyondPtrdiffMaxIsTooLarge)
 {
-    // 3 * 2147483647 * 1431655766 is PTRDIFF_MAX - 1: the raster alone
-    // would fit, not after its 29-byte header.
-    const std::string image = "P6\n2147483647 1431655766\n255\n";
-    luma_ppm_header h{};
-    char message[128];
-    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), &h, message,
-                                    sizeof message),
-              LUMA_TOO_LARGE);
-    EXPECT_STREQ(message, "image of 2147483647x1431655766 pixels is too large to address");
-    const std::string smaller = "P6\n2147483647 1431655765\n255\n";
-    EXPECT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>(smaller.data()), smaller.size(), &h, message,
-                                    sizeof message),
-              LUMA_OK);
-    EXPECT_EQ(h.raster_bytes, 3 * std::size_t{2147483647} * 1431655765);
+    // The largest raster that fits after its header, and one row more, whose
+    // raster alone would still fit: with a 64-bit size_t 3 * 2147483647 *
+    // 1431655766 is PTRDIFF_MAX - 1, with a 32-bit one 3 * 715827877 + 19 is
+    // PTRDIFF_MAX + 3. And a size of 4.8 GB, which only a 64-bit size_t holds.
+    constexpr bool narrow = sizeof(std::size_t) < 8;
+    const struct {
+        const char* size;  // as the header gives it, and as the message does with an x
+        const char* message_size;
+        luma_status want;
+        std::uint64_t raster_bytes;
+    } cases[] = {
+        {narrow ? "1 715827876" : "2147483647 1431655765", "", LUMA_OK,
+         narrow ? 3 * std::uint64_t{715827876} : 3 * std::uint64_t{2147483647} * 1431655765},
+        {narrow ? "1 715827877" : "2147483647 1431655766", narrow ? "1x715827877" : "2147483647x1431655766",
+         LUMA_TOO_LARGE, 0},
+        {"40000 40000", "40000x40000", narrow ? LUMA_TOO_LARGE : LUMA_OK, 3 * std::uint64_t{40000} * 40000},
+    };
+    for (const auto& c : cases) {
+        const std::string image = std::string("P6\n") + c.size + "\n255\n";
+        luma_ppm_header h{};
+        char message[128];
+        ASSERT_EQ(luma_parse_ppm_header(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), &h, message,
+                                        sizeof message),
+                  c.want)
+            << image;
+        if (c.want == LUMA_OK) {
+            EXPECT_EQ(h.raster_offset, image.size()) << image;
+            EXPECT_EQ(h.raster_bytes, c.raster_bytes) << image;
+        } else {
+            EXPECT_EQ(std::string(message), std::string("image of ") + c.message_size + " pixels is too large to address");
+        }
+    }
 }
 
 TEST(Library, WritesTheToolsHeader)

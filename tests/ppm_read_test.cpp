@@ -170,8 +170,14 @@ TEST(RasterSize, ChecksEachDimensionAndComputesIn64Bits)
 {
     EXPECT_EQ(raster_size(0, 5), 0u);
     EXPECT_EQ(raster_size(640, 480), 921600u);
-    // 3 * w wraps 32 bits here; the product must not.
-    EXPECT_EQ(raster_size(1431655766, 1), 4294967298u);
+    // 3 * w wraps 32 bits here; the product must not, and where size_t has
+    // 32 bits the size is refused, not wrapped.
+    if (sizeof(std::size_t) < 8) {
+        EXPECT_THROW(raster_size(1431655766, 1), std::length_error);
+        EXPECT_THROW(raster_size(40000, 40000), std::length_error);
+    } else {
+        EXPECT_EQ(raster_size(1431655766, 1), 4294967298u);
+    }
     EXPECT_THROW(raster_size(2147483647, 2147483647), std::length_error);
     EXPECT_THROW(raster_size(-4, -2), std::invalid_argument);
     EXPECT_THROW(raster_size(4, -2), std::invalid_argument);

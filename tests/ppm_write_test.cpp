@@ -31,7 +31,9 @@ TEST(PpmWrite, WritesTheMinimalHeaderThenTheRaster)
     EXPECT_EQ(write_to_memory(2, 1, "abcdef"), "P6\n2 1\n255\nabcdef");
     EXPECT_EQ(write_to_memory(0, 3, ""), "P6\n0 3\n255\n");
     EXPECT_EQ(write_to_memory(3, 0, ""), "P6\n3 0\n255\n");
-    for (const auto& size : {std::pair{640, 480}, {0, 0}, {2147483647, 1}, {1, 2147483647}}) {
+    // The longest numbers whose raster can be addressed.
+    const int longest = sizeof(std::size_t) < 8 ? 715827882 : 2147483647;
+    for (const auto& size : {std::pair{640, 480}, {0, 0}, {longest, 1}, {1, longest}}) {
         // Named copies: Clang before 16 cannot capture a structured binding.
         const int width = size.first, height = size.second;
         const std::string header = output_of([&](ppm_output& out) { ppm_write_header(out, width, height); });

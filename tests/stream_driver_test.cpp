@@ -234,7 +234,10 @@ TEST(StreamPlan, EveryPixelIsInOneBlockInOrderAndBlocksAreNoLargerThanAsked)
     shapes.push_back({"more pixels than an int counts", 46341, 46341, 0, 0});
     shapes.push_back({"an INT_MAX row", 2147483647, 1, 0, 0});
     shapes.push_back({"an INT_MAX column", 1, 2147483647, 0, 0});
-    shapes.push_back({"more pixels than 2^32, long rows in pieces", 100003, 50000, 0, 0});
+    // A size_t of 32 bits counts no more pixels (the tools refuse such an
+    // image before planning it).
+    if (sizeof(std::size_t) >= 8)
+        shapes.push_back({"more pixels than 2^32, long rows in pieces", 100003, 50000, 0, 0});
     for (const stream_shape& shape : shapes)
         for (const tool_stage& t : tool_stages())
             for (const bool lend : {false, true}) {

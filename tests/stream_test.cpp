@@ -464,7 +464,10 @@ TEST(Streams, EveryFaultEndsCleanlyAndSaysWhatHappened)
     const std::size_t image = header + 3 * width * height;
     const std::size_t mib = std::size_t{1} << 20;
     const std::string claim = "P6\n30000 30000\n255\n0123456789";
-    const std::string claim_short = "input ends after 10 of the 2700000000 raster bytes of a 30000x30000 image";
+    // Where size_t has 32 bits no such raster can be addressed.
+    const std::string claim_short = sizeof(std::size_t) < 8
+                                        ? "image of 30000x30000 pixels is too large to address"
+                                        : "input ends after 10 of the 2700000000 raster bytes of a 30000x30000 image";
     // A 48 MiB raster read whole from a pipe does not fit in 40 MiB of
     // address space (from a file it needs no raster: see below). Not square,
     // so that the message shows width before height.

@@ -70,8 +70,14 @@
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <type_traits>
 
 namespace {
+
+// operator new and new[] as the linker knows them: their size_t argument is
+// unsigned long (m) with 64 bits, unsigned int (j) with 32.
+constexpr const char* new_name = std::is_same_v<std::size_t, unsigned long> ? "_Znwm" : "_Znwj";
+constexpr const char* new_array_name = std::is_same_v<std::size_t, unsigned long> ? "_Znam" : "_Znaj";
 
 struct faults {
     long shrink_input = -1;
@@ -274,7 +280,7 @@ const allocation_faults& allocation()
             p += p[n] == ',' ? n + 1 : n;
         }
         if (a.new_fail)
-            a.program_new = program_function("_Znwm");
+            a.program_new = program_function(new_name);
     }
     return a;
 }
@@ -400,6 +406,19 @@ ssize_t faulty_read(std::size_t count, Real real)
     return n;
 }
 
+template <class Offset>
+void* faulty_mmap(const char* name, void* addr, std::size_t length, int prot, int flags, int fd, Offset offset)
+{
+    using fn = void* (*)(void*, std::size_t, int, int, int, Offset);
+    static std::atomic<fn> slot;
+    const fn real = next(slot, name);
+    if (config().map_fail && (flags & MAP_ANONYMOUS) != 0 && length >= (std::size_t{1} << 20)) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return real(addr, length, prot, flags, fd, offset);
+}
+
 }  // namespace
 
 extern "C" {
@@ -424,9 +443,15 @@ ssize_t pread(int fd, void* buf, std::size_t count, off_t offset)
     return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n, offset); });
 }
 
-ssize_t pread64(int fd, void* buf, std::size_t count, off_t offset)
+// What a program built with 64-bit file offsets calls on a 32-bit system.
+ssize_t pread64(int fd, void* buf, std::size_t count, off64_t offset)
 {
-    return pread(fd, buf, count, offset);
+    using fn = ssize_t (*)(int, void*, std::size_t, off64_t);
+    static std::atomic<fn> slot;
+    const fn real = next(slot, "pread64");
+    if (fd != 0)
+        return real(fd, buf, count, offset);
+    return faulty_read(count, [&](std::size_t n) { return real(fd, buf, n, offset); });
 }
 
 ssize_t write(int fd, const void* buf, std::size_t count)
@@ -447,9 +472,9 @@ ssize_t write(int fd, const void* buf, std::size_t count)
     return n;
 }
 
-ssize_t vmsplice(int fd, const struct iovec* iov, unsigned long nr, unsigned int flags)
+ssize_t vmsplice(int fd, const struct iovec* iov, std::size_t nr, unsigned int flags)
 {
-    using fn = ssize_t (*)(int, const struct iovec*, unsigned long, unsigned int);
+    using fn = ssize_t (*)(int, const struct iovec*, std::size_t, unsigned int);
     static std::atomic<fn> slot;
     const fn real = next(slot, "vmsplice");
     if (fd != 1 || nr != 1)
@@ -582,14 +607,12 @@ int posix_memalign(void** p, std::size_t alignment, std::size_t size)
 
 void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset)
 {
-    using fn = void* (*)(void*, std::size_t, int, int, int, off_t);
-    static std::atomic<fn> slot;
-    const fn real = next(slot, "mmap");
-    if (config().map_fail && (flags & MAP_ANONYMOUS) != 0 && length >= (std::size_t{1} << 20)) {
-        errno = ENOMEM;
-        return MAP_FAILED;
-    }
-    return real(addr, length, prot, flags, fd, offset);
+    return faulty_mmap("mmap", addr, length, prot, flags, fd, offset);
+}
+
+void* mmap64(void* addr, std::size_t length, int prot, int flags, int fd, off64_t offset)
+{
+    return faulty_mmap("mmap64", addr, length, prot, flags, fd, offset);
 }
 
 void* mremap(void* old_address, std::size_t old_size, std::size_t new_size, int flags, ...)
@@ -648,7 +671,7 @@ void* operator new(std::size_t size)
 {
     using fn = void* (*)(std::size_t);
     static fn real = nullptr;
-    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znwm") == nullptr)
+    if (no_memory() || allocation().new_fail || next_allocator(real, new_name) == nullptr)
         throw std::bad_alloc();
     return real(size);
 }
@@ -657,7 +680,7 @@ void* operator new[](std::size_t size)
 {
     using fn = void* (*)(std::size_t);
     static fn real = nullptr;
-    if (no_memory() || allocation().new_fail || next_allocator(real, "_Znam") == nullptr)
+    if (no_memory() || allocation().new_fail || next_allocator(real, new_array_name) == nullptr)
         throw std::bad_alloc();
     return real(size);
 }

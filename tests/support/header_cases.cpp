@@ -128,6 +128,13 @@ header_case parse(const std::string& line)
     c.input = unescape(f[1]);
     if (f[2].rfind("! ", 0) == 0) {
         c.error = f[2].substr(2);
+        for (std::size_t i = 3; i < f.size(); ++i) {
+            if (f[i].rfind("narrow=", 0) != 0)
+                throw std::runtime_error("a refusal takes no key but narrow=");
+            // The raster of a size a 32-bit address space cannot hold.
+            if (sizeof(std::size_t) < 8)
+                c.error = f[i].substr(7);
+        }
         return c;
     }
     std::istringstream size(f[2]);
