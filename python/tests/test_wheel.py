@@ -30,7 +30,7 @@ def test_wheel_in_a_fresh_venv(tmp_path):
     want = subprocess.run([str(BIN / "lumasplit"), "-freq", "2"], input=ppm, stdout=subprocess.PIPE,
                           check=True).stdout
     script = ("import sys, lumaycc\n"
-              "print(lumaycc.__file__)\n"
+              "print(lumaycc.__file__, flush=True)\n"
               "image = lumaycc.read_ppm(sys.stdin.buffer)\n"
               "sys.stdout.buffer.write(lumaycc.write_ppm(lumaycc.rgb_to_ycc(image, '4:2:2')))\n")
     got = subprocess.run([python, "-c", script], input=ppm, stdout=subprocess.PIPE, check=True, env=env,
