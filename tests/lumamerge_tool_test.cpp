@@ -67,6 +67,7 @@ TEST(LumamergeTool, HelpVersionAndFileNamesGivenAsArguments)
                 EXPECT_EQ(r.out, "") << where;
         }
     std::remove(file.c_str());
+#ifndef _WIN32  // no /dev/full there
     tool_setup full;
     full.output = tool_output::dev_full;
     for (const char* option : {"--help", "--version"}) {
@@ -74,6 +75,7 @@ TEST(LumamergeTool, HelpVersionAndFileNamesGivenAsArguments)
         EXPECT_EQ(r.status, 1) << option;
         EXPECT_EQ(r.err, "lumamerge: cannot write output: No space left on device\n") << option;
     }
+#endif
 }
 
 // The header warnings, written as lumasplit writes them, before the image.
