@@ -175,10 +175,13 @@ python)
     [ -n "$python" ] || skip "no python3 with numpy (Debian: python3-numpy)"
     package=$(find "$prefix" -name __init__.py -path '*/lumaycc/*')
     [ -n "$package" ] || skip "lumaycc is not installed: the build is configured without LUMA_PYTHON"
-    # The installed package alone, away from the source and build trees.
-    export PYTHONPATH=${package%/lumaycc/__init__.py}
-    (cd "$work" && "$python" -c 'import lumaycc, os, sys; sys.exit(not lumaycc.__file__.startswith(os.environ["PYTHONPATH"]))') \
-        || fail "lumaycc is not imported from $PYTHONPATH"
+    # The installed package alone, away from the source and build trees, and
+    # found where Python looks under a prefix of one's own (as ~/.local is
+    # the user's): its user site, with no PYTHONPATH.
+    unset PYTHONPATH
+    export PYTHONUSERBASE=$prefix
+    (cd "$work" && "$python" -c 'import lumaycc, os, sys; sys.exit(not lumaycc.__file__.startswith(os.environ["PYTHONUSERBASE"]))') \
+        || fail "lumaycc is not imported from $prefix's user site (installed as $package)"
     "$python" "$src/examples/ycc.py" --bin "$build/bin" "$work"/in/*.ppm > "$work/out" \
         || { cat "$work/out"; fail "ycc.py failed or found differences"; }
     cat "$work/out"
