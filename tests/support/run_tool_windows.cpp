@@ -5,6 +5,7 @@
 // non-blocking pipes, resource limits, preloaded faults, a POSIX shell) is
 // refused with an exception, which fails the test that asks for it.
 #include "tests/support/run_tool.h"
+#include "tests/support/run_tool_child.h"
 
 #include <windows.h>
 
@@ -19,9 +20,7 @@
 #include <string>
 #include <thread>
 
-namespace {
-
-std::string temp_path(const char* tag)
+std::string run_tool_temp_path(const char* tag)
 {
     char dir[MAX_PATH + 1];
     char name[MAX_PATH + 1];
@@ -31,29 +30,7 @@ std::string temp_path(const char* tag)
     return name;
 }
 
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> wrapper_words(const char* variable = "LUMA_TOOL_WRAPPER")
-{
-    std::vector<std::string> words;
-    const char* w = std::getenv(variable);
-    std::istringstream s(w == nullptr ? "" : w);
-    for (std::string word; s >> word;)
-        words.push_back(word);
-    return words;
-}
+namespace {
 
 // One argument as the C runtime's command-line parser reads it back:
 // quoted, with the backslashes before a quote (or the closing quote) doubled.
@@ -131,16 +108,18 @@ HANDLE console_input()
     return h;
 }
 
-tool_result run_child(const std::vector<std::string>& args, const std::string& input, const tool_setup& setup)
+}  // namespace
+
+tool_result run_tool_child(const std::vector<std::string>& args, const std::string& input, const tool_setup& setup)
 {
     if (setup.nonblocking || setup.address_space != 0 || setup.data != 0 || setup.file_size != 0
         || !setup.faults.empty() || setup.huge_pages_off)
         throw std::runtime_error("not on Windows: non-blocking pipes, resource limits, faults, huge pages");
-    const std::string in = temp_path("in");
-    const std::string out = temp_path("out");
-    const std::string err = temp_path("err");
+    const std::string in = run_tool_temp_path("in");
+    const std::string out = run_tool_temp_path("out");
+    const std::string err = run_tool_temp_path("err");
     if (setup.input == tool_input::file && setup.input_file.empty())
-        write_file(in, input);
+        run_tool_write_file(in, input);
 
     handle child_in, child_out, child_err, feed, take;
     switch (setup.input) {
@@ -230,7 +209,7 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     std::string from_file;
     if (feed.h != nullptr) {
         if (!setup.input_file.empty())
-            from_file = read_file(setup.input_file);
+            from_file = run_tool_read_file(setup.input_file);
         const std::string& b = setup.input_file.empty() ? input : from_file;
         feeder = std::thread([&feed, &setup, &b] {
             std::size_t fed = 0, writes = 0;
@@ -286,36 +265,12 @@ tool_result run_child(const std::vector<std::string>& args, const std::string& i
     const std::string& written = setup.output != tool_output::input_file ? out
                                  : setup.input_file.empty()              ? in
                                                                          : setup.input_file;
-    tool_result r{piped_out ? taken : read_file(written), read_file(err), static_cast<int>(code), peak_kib, timed_out,
+    tool_result r{piped_out ? taken : run_tool_read_file(written), run_tool_read_file(err), static_cast<int>(code), peak_kib, timed_out,
                   piped_out ? setup.pipe_size : 0, setup.input == tool_input::pipe ? setup.pipe_size : 0};
     std::remove(in.c_str());
     std::remove(out.c_str());
     std::remove(err.c_str());
     return r;
-}
-
-}  // namespace
-
-tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
-                     const tool_setup& setup)
-{
-    std::vector<std::string> argv = wrapper_words();
-    argv.push_back(path);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_child(argv, input, setup);
-}
-
-tool_result run_tool(const std::string& path, const std::vector<std::string>& args, const std::string& input,
-                     tool_output output)
-{
-    tool_setup setup;
-    setup.output = output;
-    return run_tool(path, args, input, setup);
-}
-
-bool tool_wrapped()
-{
-    return !wrapper_words().empty();
 }
 
 tool_result run_shell(const std::string&, const std::string&, tool_input, const std::vector<std::size_t>&)
