@@ -104,29 +104,9 @@ if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap > /dev/null; then
     exit 0
 fi
 root=$dir/testbed
-binds=(proc sys dev dev/pts)
-cleanup() {
-    local i
-    for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
-        mountpoint -q "$root/${binds[i]}" && { umount "$root/${binds[i]}" || umount -l "$root/${binds[i]}"; }
-    done
-    for b in "${binds[@]}"; do
-        # Never remove through a bind that is still there: it is the host's.
-        mountpoint -q "$root/$b" && { echo "debian-check.sh: $root/$b is still mounted; left in place" >&2; return; }
-    done
-    rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-. /etc/os-release
-codename=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
-mirror=$(apt-get indextargets --format '$(REPO_URI)' "Codename: $codename" "Component: main" \
-    "Identifier: Packages" 2> /dev/null | head -n 1)
-mirror=${mirror:-http://deb.debian.org/debian}
-run_logged "$dir/debootstrap.log" debootstrap --variant=minbase "$codename" "$root" "$mirror"
-for b in "${binds[@]}"; do mount --bind "/$b" "$root/$b"; done
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
-chmod +x "$root/usr/sbin/policy-rc.d"
+. scripts/debian-root.sh
+trap 'debian_root_remove "$root"' EXIT
+debian_root_make "$root" "$dir/debootstrap.log" || fail "debootstrap of the testbed failed (log: $dir/debootstrap.log)"
 # Status 2 is a test skipped: the Python one, where the module is left out.
 status=0
 autopkgtest "${dpkg_debs[@]}" "$dir/dpkg/lumasplit_$version.dsc" -- chroot "$root" 2>&1 | tee "$dir/autopkgtest.log" \

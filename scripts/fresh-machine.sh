@@ -14,48 +14,10 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "fresh-machine.sh: needs root (debootstrap, chroot)" >&2; exit 1; }
 
 root=${1:-$(mktemp -d /var/tmp/luma-fresh-XXXXXX)}
-mkdir -p "$root"
-binds=(proc sys dev dev/pts)
-cleanup() {
-    local i
-    for ((i = ${#binds[@]} - 1; i >= 0; i--)); do
-        mountpoint -q "$root/${binds[i]}" && { umount "$root/${binds[i]}" || umount -l "$root/${binds[i]}"; }
-    done
-    for b in "${binds[@]}"; do
-        # Never remove through a bind that is still there: it is the host's.
-        if mountpoint -q "$root/$b"; then
-            echo "fresh-machine.sh: $root/$b is still mounted; $root is left in place" >&2
-            return
-        fi
-    done
-    rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-. /etc/os-release
-codename=${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}
-# The archive that serves the release's main component to the host, in the
-# one-line or the deb822 form of apt's sources.
-sources() { local f; for f in "$@"; do [ -f "$f" ] && cat "$f"; done; true; }
-mirror=$(sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-    awk -v s="$codename" '$1 == "deb" && $3 == s { print $2; exit }')
-if [ -z "$mirror" ]; then
-    mirror=$(sources /etc/apt/sources.list.d/*.sources | awk -v s="$codename" '
-        /^URIs:/ { uri = $2 } /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == s) hit = 1 }
-        /^$/ { if (hit) { print uri; exit } hit = 0 }
-        END { if (hit) print uri }' | head -n 1)
-fi
-mirror=${mirror:-http://deb.debian.org/debian}
-
-echo "=== fresh machine: debootstrap $codename from $mirror into $root"
-debootstrap --variant=minbase --include=git "$codename" "$root" "$mirror" > "$root.debootstrap.log" 2>&1 ||
-    { tail -n 20 "$root.debootstrap.log" >&2; rm -f "$root.debootstrap.log"; exit 1; }
+. "$src/scripts/debian-root.sh"
+trap 'debian_root_remove "$root"' EXIT
+debian_root_make "$root" "$root.debootstrap.log" git || { rm -f "$root.debootstrap.log"; exit 1; }
 rm -f "$root.debootstrap.log"
-for b in "${binds[@]}"; do mount --bind "/$b" "$root/$b"; done
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-# Packages must not start services inside the build system.
-printf '#!/bin/sh\nexit 101\n' > "$root/usr/sbin/policy-rc.d"
-chmod +x "$root/usr/sbin/policy-rc.d"
 git clone -q "$src" "$root/root/lumasplit"
 
 # The block after the marker line, which must open a fence at once.
