@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "imageio/ppm.h"
 #include "luma_config.h"
 #include "tool/tool.h"
+#include "tool/tool_system.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ int usage()
     std::fputs(usage_text, stderr);
     // Shift_JIS shows as mojibake on a UTF-8 terminal: a person there gets a
     // pointer to the same help in plain text.
-    if (isatty(2))
+    if (is_terminal(2))
         std::fputs("lumasplit: the lines above are Shift_JIS; lumasplit --help shows the help in plain text\n", stderr);
     return 1;
 }
