@@ -154,17 +154,26 @@ bool holds_more(const ppm_header_line& line, std::size_t from)
     return line.cut;
 }
 
+// The kept bytes of the line without the white space around them, as
+// [begin, end).
+void trim(const ppm_header_line& line, std::size_t& begin, std::size_t& end)
+{
+    begin = 0;
+    end = line.kept;
+    while (begin < end && is_space(line.bytes[begin]))
+        ++begin;
+    while (end > begin && is_space(line.bytes[end - 1]))
+        --end;
+}
+
 // The line as a C string literal would show it, without the white space
 // around it, its first bytes only when it is long.
 void quote_line(const ppm_header_line& line, char* out, std::size_t room)
 {
     constexpr std::size_t shown_max = 24;
-    std::size_t begin = 0;
-    std::size_t end = line.kept;
-    while (begin < end && is_space(line.bytes[begin]))
-        ++begin;
-    while (end > begin && is_space(line.bytes[end - 1]))
-        --end;
+    std::size_t begin;
+    std::size_t end;
+    trim(line, begin, end);
     const bool longer = end - begin > shown_max || line.cut;
     quote_magic(line.bytes + begin, end - begin < shown_max ? end - begin : shown_max, out, room);
     if (longer && room > 4) {
@@ -251,12 +260,9 @@ bool ppm_maxval_warning(const ppm_header_lines& lines, char* out, std::size_t ro
     const ppm_header_line& m = lines.maxval;
     if (lines.taken < 3 || room == 0)
         return false;
-    std::size_t begin = 0;
-    std::size_t end = m.kept;
-    while (begin < end && is_space(m.bytes[begin]))
-        ++begin;
-    while (end > begin && is_space(m.bytes[end - 1]))
-        --end;
+    std::size_t begin;
+    std::size_t end;
+    trim(m, begin, end);
     bool number = begin < end && !m.cut;
     long long value = 0;
     for (std::size_t i = begin; number && i < end; ++i) {
